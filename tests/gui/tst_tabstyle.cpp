@@ -1,0 +1,186 @@
+#include "customtabstyle.h"
+#include "testsupport.h"
+
+#include <QPainter>
+#include <QStyleOptionTab>
+#include <QTabBar>
+#include <QTabWidget>
+
+class TestTabStyle : public QObject
+{
+    Q_OBJECT
+
+    // Paints one tab label of the given state into a 100 x 30 tile on a black image.
+    static QImage label(QStyle::State state, const QString &text = QStringLiteral("MMM"))
+    {
+        CustomTabStyle style;
+        QImage image(120, 50, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        QFont font = painter.font();
+        font.setPixelSize(20);
+        font.setBold(true);
+        painter.setFont(font);
+        QStyleOptionTab option;
+        option.rect = QRect(10, 10, 100, 30);
+        option.text = text;
+        option.state = QStyle::State_Enabled | state;
+        option.shape = QTabBar::RoundedWest;
+        style.drawControl(QStyle::CE_TabBarTabLabel, &option, &painter);
+        return image;
+    }
+
+    static int count(const QImage &image, const QRect &area, QColor color)
+    {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += image.pixelColor(x, y) == color;
+        return n;
+    }
+
+private slots:
+    void tabColours_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("border");
+
+        QTest::newRow("plain") << int(QStyle::State_None) << QColor(14, 106, 175) << QColor(Qt::white)
+                               << QColor(218, 219, 220);
+        QTest::newRow("hovered") << int(QStyle::State_MouseOver) << QColor(242, 242, 242) << QColor(0, 106, 177)
+                                 << QColor(218, 219, 220);
+        QTest::newRow("selected") << int(QStyle::State_Selected) << QColor(178, 171, 255) << QColor(Qt::white)
+                                  << QColor(Qt::white);
+        QTest::newRow("selected and hovered") << int(QStyle::State_Selected | QStyle::State_MouseOver)
+                                              << QColor(178, 171, 255) << QColor(Qt::white) << QColor(Qt::white);
+    }
+
+    void tabColours()
+    {
+        QFETCH(int, state);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, text);
+        QFETCH(QColor, border);
+
+        const QImage image = label(QStyle::State(state));
+        QCOMPARE(image.pixelColor(15, 25), fill); // left of the centred text
+        QCOMPARE(image.pixelColor(10, 25), border); // left edge of the tile
+        QCOMPARE(image.pixelColor(60, 10), border); // top edge
+        QVERIFY(count(image, QRect(12, 12, 96, 26), text) > 20);
+        QCOMPARE(image.pixelColor(5, 5), QColor(Qt::black)); // nothing outside the tile
+    }
+
+    void textIsCentredAndHorizontal()
+    {
+        const QImage shortText = label(QStyle::State_None, QStringLiteral("M"));
+        // One glyph in the middle: the text colour shows around the centre column only.
+        const QColor white(Qt::white);
+        QVERIFY(count(shortText, QRect(50, 12, 20, 26), white) > 10);
+        QCOMPARE(count(shortText, QRect(12, 12, 30, 26), white), 0);
+        QCOMPARE(count(shortText, QRect(78, 12, 30, 26), white), 0);
+    }
+
+    void otherElementsDrawNothing_data()
+    {
+        QTest::addColumn<int>("element");
+        QTest::newRow("tab shape") << int(QStyle::CE_TabBarTabShape);
+        QTest::newRow("push button") << int(QStyle::CE_PushButton);
+        QTest::newRow("header") << int(QStyle::CE_Header);
+    }
+
+    void otherElementsDrawNothing()
+    {
+        QFETCH(int, element);
+
+        CustomTabStyle style;
+        QImage image(120, 50, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        const QImage before = image;
+        {
+            QPainter painter(&image);
+            QStyleOptionTab option;
+            option.rect = QRect(10, 10, 100, 30);
+            option.text = QStringLiteral("x");
+            option.state = QStyle::State_Enabled | QStyle::State_Selected;
+            style.drawControl(QStyle::ControlElement(element), &option, &painter);
+        }
+        QCOMPARE(image, before);
+    }
+
+    void labelNeedsATabOption()
+    {
+        CustomTabStyle style;
+        QImage image(120, 50, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        const QImage before = image;
+        {
+            QPainter painter(&image);
+            QStyleOption option;
+            option.rect = QRect(10, 10, 100, 30);
+            style.drawControl(QStyle::CE_TabBarTabLabel, &option, &painter);
+        }
+        QCOMPARE(image, before);
+    }
+
+    void tabSize_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("short") << "IO";
+        QTest::newRow("long") << QString::fromUtf8("一个很长很长很长很长很长很长很长的页面标题");
+        QTest::newRow("empty") << "";
+    }
+
+    void tabSize()
+    {
+        QFETCH(QString, title);
+
+        CustomTabStyle style;
+        QStyleOptionTab option;
+        option.text = title;
+        QCOMPARE(style.sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(400, 60), nullptr), QSize(100, 30));
+
+        // In place: the tabs stand on the left as 100 x 30 tiles from the top.
+        QTabWidget tabs;
+        tabs.setTabPosition(QTabWidget::West);
+        tabs.tabBar()->setStyle(&style);
+        tabs.addTab(new QWidget, title);
+        tabs.addTab(new QWidget, QStringLiteral("General"));
+        QCOMPARE(tabs.tabBar()->tabRect(0).size(), QSize(100, 30));
+        QCOMPARE(tabs.tabBar()->tabRect(1).size(), QSize(100, 30));
+        QCOMPARE(tabs.tabBar()->tabRect(1).top(), tabs.tabBar()->tabRect(0).bottom() + 1);
+    }
+
+    void otherSizesComeFromTheBase()
+    {
+        CustomTabStyle style;
+        QStyleOptionButton option;
+        option.text = QStringLiteral("OK");
+        const QSize contents(40, 16);
+        QCOMPARE(style.sizeFromContents(QStyle::CT_PushButton, &option, contents, nullptr),
+            style.baseStyle()->sizeFromContents(QStyle::CT_PushButton, &option, contents, nullptr));
+    }
+
+    void tabBarPaintsTiles()
+    {
+        CustomTabStyle style;
+        QTabWidget tabs;
+        tabs.resize(400, 300);
+        tabs.setTabPosition(QTabWidget::West);
+        tabs.tabBar()->setStyle(&style);
+        tabs.addTab(new QWidget, QStringLiteral("A"));
+        tabs.addTab(new QWidget, QStringLiteral("B"));
+        tabs.setCurrentIndex(0);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        const QImage bar = tabs.tabBar()->grab().toImage();
+        const QRect selected = tabs.tabBar()->tabRect(0);
+        const QRect other = tabs.tabBar()->tabRect(1);
+        QCOMPARE(bar.pixelColor(selected.left() + 5, selected.center().y()), QColor(178, 171, 255));
+        QCOMPARE(bar.pixelColor(other.left() + 5, other.center().y()), QColor(14, 106, 175));
+    }
+};
+
+RIVUDO_TEST_MAIN(TestTabStyle)
+#include "tst_tabstyle.moc"
