@@ -9,6 +9,8 @@
 #include <quazip/quazipfile.h>
 #include <quazip/quazipfileinfo.h>
 
+#include <cmath>
+
 namespace {
 
 // Parts of a workbook are small; anything larger is not a table we import.
@@ -276,8 +278,9 @@ QString XlsxSheet::text(int row, int column) const
     const QVariant v = value(row, column);
     if (v.type() == QVariant::Double) {
         const double d = v.toDouble();
-        // Whole numbers read as integers, the way a cell shows them.
-        if (d == qint64(d) && qAbs(d) < 1e15)
+        // Whole numbers read as integers, the way a cell shows them. The range comes first: a
+        // cell may hold 1e300 or a text that reads as infinite, which no integer can take.
+        if (std::abs(d) < 1e15 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }

@@ -1,3 +1,4 @@
+#include "modbusconfigfiles.h"
 #include "xlsxsheet.h"
 
 #include <QBuffer>
@@ -15,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (sheet.load(&buffer)) {
         if (sheet.rowCount() < 0 || sheet.rowCount() > 1048576)
             __builtin_trap();
-        for (int r = 1; r <= qMin(sheet.rowCount(), 50); ++r)
-            sheet.text(r, 1);
+        // The columns the gateway imports read, each as an import takes it.
+        for (int r = 1; r <= qMin(sheet.rowCount(), 50); ++r) {
+            for (int c = 1; c <= 13; ++c)
+                ModbusConfigFiles::number(sheet.text(r, c));
+        }
     }
     return 0;
 }

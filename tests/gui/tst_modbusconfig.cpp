@@ -335,6 +335,37 @@ private slots:
         QCOMPARE(p.totals(), QStringLiteral("3/22/7"));
     }
 
+
+    // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
+    // text is not a number would (0, then brought into the field's range).
+    void importNumberBeyondEveryField_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        for (const char *cell : { "1e+20", "-1e+20", "1e300", "-1e300", "NaN", "nan", "INF", "inf", "-INF", "-inf",
+                 "1.0000000000000000e+20", "9.2233720368547758e+18", "-9.2233720368547758e+18" })
+            QTest::newRow(cell) << QByteArray(cell);
+    }
+    void importNumberBeyondEveryField()
+    {
+        QFETCH(QByteArray, cell);
+        const auto imported = [](const QVariant &number) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("t.xlsx");
+            if (!writeXlsx(path, { { number, "03 读保持寄存器", number, number } }))
+                return QString("not written");
+            PromptRecorder prompts;
+            Page p;
+            prompts.fileAnswers.enqueue(path);
+            p.page.on_pushButton_clicked();
+            Prompts::showPending();
+            return QString::fromLatin1(p.page.getParamData().toHex()) + " " + p.totals() + " "
+                + QString::number(prompts.messages.size());
+        };
+        const QString asText = imported(QStringLiteral("no number"));
+        QCOMPARE(asText, QStringLiteral("000103000000 1/2/2 0"));
+        QCOMPARE(imported(cell), asText);
+    }
+
     void importLimitedBySlots()
     {
         PromptRecorder prompts;

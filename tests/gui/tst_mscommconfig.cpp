@@ -408,6 +408,42 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+
+    // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
+    // text is not a number would (0, then brought into the field's range).
+    void importNumberBeyondEveryField_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        for (const char *cell : { "1e+20", "-1e+20", "1e300", "-1e300", "NaN", "nan", "INF", "inf", "-INF", "-inf",
+                 "1.0000000000000000e+20", "9.2233720368547758e+18", "-9.2233720368547758e+18" })
+            QTest::newRow(cell) << QByteArray(cell);
+    }
+    void importNumberBeyondEveryField()
+    {
+        QFETCH(QByteArray, cell);
+        const auto imported = [](const QVariant &number) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath("t.xlsx");
+            const QList<QVariant> heading { "端口", "从机地址", "功能码", "寄存器地址", "交换字节", "数据长度" };
+            if (!writeXlsx(path,
+                    { heading,
+                        { "端口1", number, "03 读保持寄存器", number, "否", number, number, number, number, number,
+                            number, number, "d" } }))
+                return QString("not written");
+            PromptRecorder prompts;
+            Page p;
+            prompts.fileAnswers.enqueue(path);
+            p.page.on_pushButton_Import_clicked();
+            Prompts::showPending();
+            return (p.table()->rowCount() == 1 ? p.summary(0) : QString("rows %1").arg(p.table()->rowCount())) + " / "
+                + QString::fromLatin1(p.page.getParamData().toHex()) + " " + p.totals() + " "
+                + QString::number(prompts.messages.size());
+        };
+        const QString asText = imported(QStringLiteral("no number"));
+        QCOMPARE(asText, QStringLiteral("0 1 3 0 0 1 0- 0- 10 100 / 0000000001030100000000000a00000064000000 1/2/0 0"));
+        QCOMPARE(imported(cell), asText);
+    }
+
     // A workbook that gives no row leaves the table and its bytes as they were, and says so
     // (a cancelled dialog says nothing).
     void importKeepsTableOnBadFile_data()

@@ -6,8 +6,9 @@
 #include <QVariant>
 
 // Writes a one-sheet workbook for import tests: rows from row 1, columns from A. A QString becomes
-// a shared string, a bool a boolean, any other valid value a number; an invalid QVariant leaves the
-// cell out.
+// a shared string, a bool a boolean, a QByteArray a number cell holding exactly those bytes (as
+// other writers or hand edits may spell a number: "1e+20", "INF"), any other valid value a number;
+// an invalid QVariant leaves the cell out.
 bool writeXlsx(const QString &path, const QList<QList<QVariant>> &rows);
 
 // Ways a part of a workbook can be damaged, as a broken copy or a cut download leaves it.

@@ -1,3 +1,4 @@
+#include "modbusconfigfiles.h"
 #include "testsupport.h"
 #include "xlsxsheet.h"
 #include "xlsxwriter.h"
@@ -79,6 +80,38 @@ private slots:
         QCOMPARE(sheet.hasCell(row, column), present);
         QCOMPARE(sheet.text(row, column), text);
         QVERIFY(!sheet.hasCell(1, 1) || sheet.text(1, 1) != "12345");
+    }
+
+    // Number cells beyond any integer (written by make_number_cells.py) read as the number's own
+    // text, which no import takes for an unsigned decimal.
+    void numbersBeyondIntegers_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("imported");
+        const char *texts[] = { "1e+20", "-1e+20", "1e+20", "1e+300", "-1e+300", "nan", "nan", "inf", "inf", "-inf",
+            "-inf", "1e+20", "9.22337203685478e+18", "-9.22337203685478e+18", "4294967296", "999999999999999",
+            "1e+15", "0", "12" };
+        const char *cells[] = { "1e+20", "-1e+20", "1E+20", "1e300", "-1e300", "NaN", "nan", "INF", "inf", "-INF",
+            "-inf", "1.0000000000000000e+20", "9.2233720368547758e+18", "-9.2233720368547758e+18", "4294967296",
+            "999999999999999", "1e15", "-0", "12.0" };
+        for (int i = 0; i < int(sizeof texts / sizeof *texts); ++i)
+            QTest::addRow("%s", cells[i]) << i + 1 << QString(texts[i]) << uint(i == 18 ? 12 : 0);
+    }
+    void numbersBeyondIntegers()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(uint, imported);
+        XlsxSheet sheet;
+        QVERIFY2(sheet.load(fixture("numbers.xlsx")), qPrintable(sheet.error()));
+        QCOMPARE(sheet.rowCount(), 19);
+        for (int column : { 1, 3, 4 }) {
+            QCOMPARE(sheet.value(row, column).type(), QVariant::Double);
+            QCOMPARE(sheet.text(row, column), text);
+            QCOMPARE(ModbusConfigFiles::number(sheet.text(row, column)), imported);
+        }
+        QCOMPARE(sheet.text(row, 2), QString::fromUtf8("03 读保持寄存器"));
     }
 
     void unreadableFiles_data()
