@@ -4,10 +4,15 @@
 #include "serialpeer.h"
 #include "testsupport.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <memory>
 
@@ -488,6 +493,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(p.got.count("T\n") >= 3, 5000);
         p.port.write("N?\n");
         QTRY_VERIFY_WITH_TIMEOUT(p.got.contains("N1\n"), 5000);
+    }
+
+    void standaloneSaysWhereItsDescriptionsAreMissing_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("said");
+        const QStringList example;
+        const QStringList subs { "--type", "RVE-C100", "--submodules", "101,102" };
+        QTest::newRow("beside its data") << "build" << example << QString();
+        QTest::newRow("no data folders") << "none" << example
+                                         << "no module descriptions in %1/ModuleParameter: the process image is empty";
+        QTest::newRow("descriptions without the sub-module list")
+            << "descriptions" << subs << "sub-module type 101 is not in %1/ModuleParameter/Sublistmap.map";
+        QTest::newRow("a type the descriptions lack")
+            << "build" << QStringList { "--type", "RVX-NONE" } << "RVX-NONE is not described in %1/ModuleParameter";
+    }
+    // The program a person starts by hand, copied where its data folders are missing or partly
+    // there: it says so on start, naming the folder it looked in, instead of serving an empty image.
+    void standaloneSaysWhereItsDescriptionsAreMissing()
+    {
+        QFETCH(QString, data);
+        QFETCH(QStringList, args);
+        QFETCH(QString, said);
+        const QString built = QCoreApplication::applicationDirPath();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString program = built + QStringLiteral("/fakemodule");
+        if (data != QLatin1String("build")) {
+            const QString copy = dir.filePath(QStringLiteral("fakemodule"));
+            QVERIFY(QFile::copy(program, copy));
+            program = copy;
+            if (data == QLatin1String("descriptions")) {
+                QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("ModuleParameter/RVE")));
+                QVERIFY(QFile::copy(built + QStringLiteral("/ModuleParameter/RVE/ModuleParameter.xml"),
+                    dir.filePath(QStringLiteral("ModuleParameter/RVE/ModuleParameter.xml"))));
+            }
+        }
+        const QString folder = data == QLatin1String("build") ? built : dir.path();
+        const Endpoints &e = Endpoints::current();
+        QProcess fake;
+        fake.start(program,
+            args
+                << QStringList { "--address", "127.0.0.5", "--command-port", QString::number(e.commandPort),
+                       "--firmware-port", QString::number(e.firmwarePort), "--config-port",
+                       QString::number(e.configModulePort), "--io-monitor-port", QString::number(e.ioMonModulePort),
+                       "--comm-monitor-port", QString::number(e.modbusMonModulePort), "--temp-port",
+                       QString::number(e.tempModulePort) });
+        QVERIFY(fake.waitForStarted(10000));
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += fake.readAllStandardOutput()).contains('\n'), 30000);
+        QVERIFY2(out.startsWith("fake module 127.0.0.5 answering as "), out.constData());
+        // Said before the line above, so it is all there now.
+        const QString err = QString::fromLocal8Bit(fake.readAllStandardError());
+        if (said.isEmpty())
+            QVERIFY2(!err.contains(QLatin1String("ModuleParameter")), qPrintable(err));
+        else
+            QVERIFY2(err.contains(said.arg(folder)), qPrintable(err));
+        fake.terminate();
+        QVERIFY(fake.waitForFinished(10000));
     }
 };
 

@@ -313,13 +313,25 @@ int main(int argc, char *argv[])
     } else {
         const QMap<QString, QPair<int, int>> sizes = describedSizes();
         const QMap<int, QString> names = describedSubmodules();
+        // Started away from its data folders the fake would serve an empty image without a word;
+        // a person then looks for the fault in the program.
+        const QString folder = AppPaths::path(QStringLiteral("/ModuleParameter"));
+        if (sizes.isEmpty())
+            err << "no module descriptions in " << folder << ": the process image is empty (--image IN,OUT sets one)\n";
         QStringList types { parser.value(type) };
-        for (int id : qAsConst(ids))
+        for (int id : qAsConst(ids)) {
+            if (!names.contains(id) && !sizes.isEmpty())
+                err << "sub-module type " << id << " is not in " << folder
+                    << "/Sublistmap.map: it adds nothing to the process image\n";
             types << names.value(id);
+        }
         for (const QString &t : qAsConst(types)) {
+            if (!t.isEmpty() && !sizes.contains(t) && !sizes.isEmpty())
+                err << t << " is not described in " << folder << ": it adds nothing to the process image\n";
             inputBytes += sizes.value(t).first;
             outputBytes += sizes.value(t).second;
         }
+        err.flush();
     }
     fake.setProcessImageLengths(inputBytes, outputBytes);
     auto ioImage = std::make_shared<FakeIoImage>(inputBytes, outputBytes);
