@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -113,7 +114,9 @@ void RestoresetDialog::on_pushButton_clicked()
     records.clear();
     ui->progressBar->setValue(0);
     ui->label_3->setText(tr("扫描进行中:"));
-    scanSeconds = ui->lineEdit->text().toInt();
+    // The bar counts tenths of a second in an int: a time typed beyond that scans as long as it can.
+    constexpr int longest = std::numeric_limits<int>::max() / 10;
+    scanSeconds = qBound(-longest, ui->lineEdit->text().toInt(), longest);
     ui->progressBar->setRange(0, scanSeconds * 10);
     m_ticks = 0;
     sendBroadcast(QString::fromLatin1(factoryHello));

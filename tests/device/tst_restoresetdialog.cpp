@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -278,6 +279,8 @@ private slots:
         QTest::newRow("zero") << "0";
         QTest::newRow("negative") << "-3";
         QTest::newRow("not a number") << "x";
+        QTest::newRow("far below zero") << "-999999999";
+        QTest::newRow("lowest int") << "-2147483648";
     }
 
     void scanTime()
@@ -290,6 +293,25 @@ private slots:
         QTest::mouseClick(d.form()->pushButton, Qt::LeftButton);
         QTRY_VERIFY(d.form()->pushButton_3->isEnabled());
         QVERIFY(d.form()->pushButton_4->isEnabled());
+    }
+
+    void scanTimeBeyondTheBar_data()
+    {
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("nine digits") << "999999999";
+        QTest::newRow("largest int") << "2147483647";
+    }
+    // A scan time whose tenths no int holds scans as long as the bar can count, not a moment.
+    void scanTimeBeyondTheBar()
+    {
+        QFETCH(QString, seconds);
+        RestoresetDialog d;
+        d.form()->lineEdit->setText(seconds);
+        QTest::mouseClick(d.form()->pushButton, Qt::LeftButton);
+        QCOMPARE(d.form()->progressBar->maximum(), std::numeric_limits<int>::max() / 10 * 10);
+        QTRY_VERIFY(d.form()->progressBar->value() >= 2);
+        QVERIFY(!d.form()->pushButton_3->isEnabled());
+        QVERIFY(!d.form()->pushButton_4->isEnabled());
     }
 };
 
