@@ -60,6 +60,7 @@ struct ReadmeFake
     QString type;
     QStringList submodules;
     QStringList pages;
+    QString monitor; // what the table says the I/O page shows
 };
 
 QList<ReadmeFake> readmeFakes()
@@ -72,7 +73,7 @@ QList<ReadmeFake> readmeFakes()
         if (!line.startsWith(QLatin1String("| `build-test/bin/fakemodule ")))
             continue;
         const QStringList cells = line.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-        if (cells.size() != 3)
+        if (cells.size() != 4)
             continue;
         ReadmeFake fake;
         fake.command = cells.at(0).trimmed().remove(QLatin1Char('`'));
@@ -81,6 +82,7 @@ QList<ReadmeFake> readmeFakes()
         if (module.contains(QLatin1String(" with ")))
             fake.submodules = module.section(QLatin1String(" with "), 1).split(QStringLiteral(", "));
         fake.pages = cells.at(2).trimmed().split(QStringLiteral(", "));
+        fake.monitor = cells.at(3).trimmed();
         fakes << fake;
     }
     return fakes;
@@ -220,8 +222,12 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("submodules");
         QTest::addColumn<QStringList>("pages");
-        for (const ReadmeFake &fake : readmeFakes())
-            QTest::newRow(qPrintable(fake.command)) << fake.command << fake.type << fake.submodules << fake.pages;
+        QTest::addColumn<QString>("monitor");
+        const QList<ReadmeFake> fakes = readmeFakes();
+        QVERIFY(fakes.size() >= 8);
+        for (const ReadmeFake &fake : fakes)
+            QTest::newRow(qPrintable(fake.command))
+                << fake.command << fake.type << fake.submodules << fake.pages << fake.monitor;
     }
 
     // Each fake of the README's table started as written (ports moved for the test): a scan shows
@@ -232,6 +238,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QStringList, submodules);
         QFETCH(QStringList, pages);
+        QFETCH(QString, monitor);
         QStringList args = QProcess::splitCommand(command);
         QVERIFY(!args.isEmpty());
         QCOMPARE(args.takeFirst(), QStringLiteral("build-test/bin/fakemodule"));
@@ -302,6 +309,29 @@ private slots:
             std::sort(shown.begin(), shown.end());
             std::sort(pages.begin(), pages.end());
             QCOMPARE(shown, pages);
+
+            // What the table says the I/O page shows: inputs, or the word that there are none.
+            const QString ioPage = QString::fromUtf8("监控表");
+            if (!pages.contains(ioPage)) {
+                QCOMPARE(monitor, QString::fromUtf8("–"));
+            } else if (imageBytes > 0) {
+                QCOMPARE(monitor, QStringLiteral("inputs counting up"));
+            } else {
+                QCOMPARE(monitor, QStringLiteral("nothing: empty image"));
+                menubase *page = nullptr;
+                for (menubase *p : coupler->pageList) {
+                    if (p->title == ioPage)
+                        page = p;
+                }
+                QVERIFY(page);
+                auto *open = page->findChild<QPushButton *>(QStringLiteral("pushButton"));
+                QVERIFY(open);
+                prompts.messages.clear();
+                open->click();
+                Prompts::showPending();
+                QCOMPARE(prompts.lastText(), QString::fromUtf8("该模块的过程映像为空，没有可监控的I/O点"));
+                QVERIFY(!open->isChecked());
+            }
         }
 
         if (serial) {
@@ -334,6 +364,11 @@ private slots:
             // The image the program's I/O page expects.
             QCOMPARE(image.size() - 4, imageBytes);
             QCOMPARE(quint8(image.back()), quint8(0x5A));
+            // Its inputs count up, as the table says.
+            if (imageBytes > 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    exchange(ip, endpoints.ioMonModulePort, QByteArray::fromHex("a500005a")) != image, 10000);
+            }
             // Communication monitor: a keep-alive brings traffic.
             QVERIFY(exchange(ip, endpoints.modbusMonModulePort, "IAMOK").contains("slot="));
             // Temperature curves: one curve of channel 1, its actual value.
