@@ -190,9 +190,13 @@ private slots:
         const Endpoints &endpoints = Endpoints::current();
         QProcess fake;
         fake.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Every port moved: copies of this test running at once must not meet on the fixed monitor ports.
         fake.start(program,
             { "--address", "127.0.0.5", "--firmware-port", QString::number(endpoints.firmwarePort), "--command-port",
-                QString::number(endpoints.commandPort), "--config-port", QString::number(endpoints.configModulePort) });
+                QString::number(endpoints.commandPort), "--config-port", QString::number(endpoints.configModulePort),
+                "--io-monitor-port", QString::number(endpoints.ioMonModulePort), "--comm-monitor-port",
+                QString::number(endpoints.modbusMonModulePort), "--temp-port",
+                QString::number(endpoints.tempModulePort) });
         QVERIFY(fake.waitForStarted(10000));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += fake.readAllStandardOutput()).contains('\n'), 30000);

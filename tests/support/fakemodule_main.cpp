@@ -372,7 +372,8 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     if (!fake.start()) {
         err << "cannot listen on " << fake.address() << " (tcp " << endpoints.commandPort << " and "
-            << endpoints.firmwarePort << ", udp " << endpoints.configModulePort << ")";
+            << endpoints.firmwarePort << ", udp " << endpoints.configModulePort << ", " << endpoints.ioMonModulePort
+            << ", " << endpoints.modbusMonModulePort << " and " << endpoints.tempModulePort << ")";
         if (endpoints.firmwarePort < 1024)
             err << "; port " << endpoints.firmwarePort << " needs root: try --firmware-port 9999";
         err << "\n";
