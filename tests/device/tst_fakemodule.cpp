@@ -535,12 +535,11 @@ private slots:
         const Endpoints &e = Endpoints::current();
         QProcess fake;
         fake.start(program,
-            args
-                << QStringList { "--address", "127.0.0.5", "--command-port", QString::number(e.commandPort),
-                       "--firmware-port", QString::number(e.firmwarePort), "--config-port",
-                       QString::number(e.configModulePort), "--io-monitor-port", QString::number(e.ioMonModulePort),
-                       "--comm-monitor-port", QString::number(e.modbusMonModulePort), "--temp-port",
-                       QString::number(e.tempModulePort) });
+            args << QStringList { "--address", "127.0.0.5", "--command-port", QString::number(e.commandPort),
+                "--firmware-port", QString::number(e.firmwarePort), "--config-port",
+                QString::number(e.configModulePort), "--io-monitor-port", QString::number(e.ioMonModulePort),
+                "--comm-monitor-port", QString::number(e.modbusMonModulePort), "--temp-port",
+                QString::number(e.tempModulePort) });
         QVERIFY(fake.waitForStarted(10000));
         QByteArray out;
         QTRY_VERIFY_WITH_TIMEOUT((out += fake.readAllStandardOutput()).contains('\n'), 30000);

@@ -285,7 +285,6 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
-
     // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
     // text is not a number would (0, then brought into the field's range).
     void importNumberBeyondEveryField_data()
@@ -303,7 +302,8 @@ private slots:
             const QString path = dir.filePath("t.xlsx");
             const QList<QVariant> heading { "从机地址", "功能码", "寄存器地址", "数据长度" };
             if (!writeXlsx(path,
-                    { heading, { number, "03 读保持寄存器", number, number, number, number, number, "否", "否", "d" } }))
+                    { heading,
+                        { number, "03 读保持寄存器", number, number, number, number, number, "否", "否", "d" } }))
                 return QString("not written");
             PromptRecorder prompts;
             Page p;

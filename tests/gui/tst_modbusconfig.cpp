@@ -335,7 +335,6 @@ private slots:
         QCOMPARE(p.totals(), QStringLiteral("3/22/7"));
     }
 
-
     // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
     // text is not a number would (0, then brought into the field's range).
     void importNumberBeyondEveryField_data()

@@ -408,7 +408,6 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
-
     // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
     // text is not a number would (0, then brought into the field's range).
     void importNumberBeyondEveryField_data()

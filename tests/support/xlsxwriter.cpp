@@ -65,7 +65,8 @@ bool writeXlsx(const QString &path, const QList<QList<QVariant>> &rows)
             } else if (v.type() == QVariant::Bool) {
                 sheet += QStringLiteral("<c r=\"%1\" t=\"b\"><v>%2</v></c>").arg(ref).arg(v.toBool() ? 1 : 0);
             } else if (v.type() == QVariant::ByteArray) {
-                sheet += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, escaped(QString::fromUtf8(v.toByteArray())));
+                sheet += QStringLiteral("<c r=\"%1\"><v>%2</v></c>")
+                             .arg(ref, escaped(QString::fromUtf8(v.toByteArray())));
             } else {
                 sheet += QStringLiteral("<c r=\"%1\"><v>%2</v></c>").arg(ref, QString::number(v.toDouble(), 'g', 17));
             }
