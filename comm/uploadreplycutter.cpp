@@ -769,6 +769,7 @@ bool UploadWait::judge(qint64 nowMs)
         return false;
     // What came within one poll is one read, as the module's own reading takes one reply a poll.
     const QByteArray bytes = std::exchange(m_pending, QByteArray());
+    m_pollStart = m_cutter.received().size();
     m_cutter.feed(bytes);
     m_reads.add(bytes, m_cutter.total());
     if (m_reads.whole(m_cutter.total()))
@@ -791,10 +792,18 @@ bool UploadWait::tick(qint64 nowMs)
         fail(nowMs);
     } else if (nowMs - m_lastRead >= replyWaitMs) {
         fail(nowMs);
-    } else if (!m_reads.fits && nowMs - m_lastRead >= settleMs && m_cutter.quiet() == UploadReplyCutter::Taken) {
+    } else if (!m_reads.fits && nowMs - m_lastRead >= settleMs && lastPollStartsAReply()
+        && m_cutter.quiet() == UploadReplyCutter::Taken) {
         take(m_cutter.block(), nowMs);
     }
     return settled();
+}
+
+bool UploadWait::lastPollStartsAReply() const
+{
+    // A reply the module wrote in pieces a poll apart may stop inside the next one too.
+    const QVector<int> ends = m_cutter.replyEnds();
+    return m_pollStart == 0 || m_pollStart == m_cutter.sizeReplyLength() || ends.contains(m_pollStart);
 }
 
 void UploadWait::closed(qint64 nowMs)

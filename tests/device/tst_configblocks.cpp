@@ -134,8 +134,10 @@ QList<UploadRead> readPerWrite(const UploadSample &s)
 }
 
 // A network that cuts the writes anywhere and joins what it cut: pieces of a write arrive up to
-// a poll apart, and a piece is often held back and handed over with the next. Or, with
-// `stalls`, a module that stops inside its writes for up to half a second. Neither cuts the
+// a poll apart, and a piece is often held back and handed over with the next that follows
+// within a poll. Or, with
+// `stalls`, a module that stops inside its writes for up to half a second, its writes still a
+// poll or more apart, each piece read on its own. Neither cuts the
 // run after the "SIZE" reply's marker (with the block's leading line ends, zeros or spaces)
 // nor right after a copy of the trailer in the data: the reads would then be, byte for byte and
 // poll for poll, what another module writes a reply at a time, whose run is shorter and whose
@@ -168,7 +170,8 @@ QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bo
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         int from = 0;
-        int at = times.at(i);
+        // After a stop the module goes on with its next write a poll or more later.
+        int at = stalls && !pieces.isEmpty() ? std::max(times.at(i), pieces.last().atMs + 25) : times.at(i);
         for (int c = 0; c <= cuts.size(); ++c) {
             const int to = c < cuts.size() ? cuts.at(c) : write.size();
             pieces << UploadRead { at, write.mid(from, to - from) };
@@ -179,14 +182,16 @@ QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bo
     // A later write never comes before an earlier piece.
     for (int i = 1; i < pieces.size(); ++i)
         pieces[i].atMs = std::max(pieces.at(i).atMs, pieces.at(i - 1).atMs);
+    // A piece is held back only until a piece that follows within the poll.
     QList<UploadRead> reads;
     bool held = false;
-    for (const UploadRead &piece : qAsConst(pieces)) {
+    for (int i = 0; i < pieces.size(); ++i) {
         if (held)
-            reads.last() = UploadRead { piece.atMs, reads.last().bytes + piece.bytes };
+            reads.last() = UploadRead { pieces.at(i).atMs, reads.last().bytes + pieces.at(i).bytes };
         else
-            reads << piece;
-        held = !stalls && random.bounded(3) == 0;
+            reads << pieces.at(i);
+        held = !stalls && i + 1 < pieces.size() && pieces.at(i + 1).atMs - pieces.at(i).atMs < 20
+            && random.bounded(3) == 0;
     }
     return reads;
 }
@@ -762,7 +767,7 @@ private slots:
                 if (network.result() == 1) {
                     QByteArray reads;
                     for (const UploadRead &r : cut)
-                        reads += QByteArray::number(r.atMs) + ":" + r.bytes.left(16).toHex() + " ";
+                        reads += QByteArray::number(r.atMs) + ":" + r.bytes.left(24).toHex() + " ";
                     QVERIFY2(network.block() == s.block, (what + (stalls ? ", stalls" : "") + "; reads " + reads).constData());
                 }
                 networkTaken[stalls] += network.result() == 1 ? 1 : 0;
