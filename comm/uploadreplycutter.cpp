@@ -706,6 +706,9 @@ void UploadWait::ReadReading::add(const QByteArray &read, qint64 total)
     if (reply.size() > trailerSize) {
         const QByteArray last = reply.right(trailerSize);
         if (trailer.isEmpty() ? last.contains("end") : last == trailer) {
+            // "end" first: the read may as well end one byte into the next reply, after a
+            // trailer with "end" last.
+            shifted = trailer.isEmpty() && last.startsWith("end");
             trailer = last;
             reply.chop(trailerSize);
             data += reply;
@@ -771,8 +774,10 @@ bool UploadWait::judge(qint64 nowMs)
     const QByteArray bytes = std::exchange(m_pending, QByteArray());
     m_pollStart = m_cutter.received().size();
     m_cutter.feed(bytes);
-    m_reads.add(bytes, m_cutter.total());
     if (m_reads.whole(m_cutter.total()))
+        m_reads.fits = false; // more than the total
+    m_reads.add(bytes, m_cutter.total());
+    if (m_reads.whole(m_cutter.total()) && !m_reads.shifted)
         take(m_reads.data, nowMs);
     else if (m_cutter.state() == UploadReplyCutter::Taken)
         take(m_cutter.block(), nowMs);
@@ -792,6 +797,9 @@ bool UploadWait::tick(qint64 nowMs)
         fail(nowMs);
     } else if (nowMs - m_lastRead >= replyWaitMs) {
         fail(nowMs);
+    } else if (m_reads.whole(m_cutter.total()) && nowMs - m_lastRead >= settleMs) {
+        // Nothing of a next reply came: the trailer ends the read.
+        take(m_reads.data, nowMs);
     } else if (!m_reads.fits && nowMs - m_lastRead >= settleMs && lastPollStartsAReply()
         && m_cutter.quiet() == UploadReplyCutter::Taken) {
         take(m_cutter.block(), nowMs);

@@ -139,7 +139,9 @@ private:
 // poll after the one that ends the "SIZE" reply is taken as one reply, less its last 4 bytes; a
 // read too short to be a reply, or not ending in the block's trailer, is continued by the next.
 // While the reads fit that reading it decides, at its pace: the block is taken on the read that
-// brings the total, and nothing is taken while it falls short. Once they do not fit (a read
+// brings the total (a quiet poll later when that read is the first data reply and its trailer
+// starts with "end": it may end one byte into a next reply), and nothing is taken while it
+// falls short. Once they do not fit (a read
 // joins the "SIZE" reply to data, holds a copy of the trailer in its data or brings more than
 // the total: the network joined or split replies, or the block holds its own trailer), the
 // cutter's judgement of the whole stream decides; its quiet poll counts only when the last poll
@@ -191,6 +193,8 @@ private:
         QByteArray reply; // the data reply begun
         QByteArray trailer;
         QByteArray data;
+        // The trailer was read off a reply that may end one byte earlier.
+        bool shifted = false;
         bool whole(qint64 total) const { return fits && sizeDone && reply.isEmpty() && data.size() == total; }
         void add(const QByteArray &read, qint64 total);
     };

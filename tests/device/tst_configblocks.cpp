@@ -176,7 +176,7 @@ QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bo
             const int to = c < cuts.size() ? cuts.at(c) : write.size();
             pieces << UploadRead { at, write.mid(from, to - from) };
             from = to;
-            at += stalls ? random.bounded(20, 500) : random.bounded(3) * random.bounded(10);
+            at = stalls ? at + random.bounded(20, 500) : std::max(at, times.at(i) + random.bounded(3) * random.bounded(10));
         }
     }
     // A later write never comes before an earlier piece.
@@ -699,10 +699,11 @@ private slots:
         QTest::newRow("ABCD, then E after more than a reply wait")
             << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, 30, 1330 } << -1
             << QByteArray() << 30 + UploadWait::replyWaitMs + 20;
-        // A stall inside the trailer of a last reply of one data byte: "i" with "endn".
+        // A stall inside the trailer of a last reply of one data byte: "i" with "endn", taken a
+        // quiet poll after it.
         QTest::newRow("a stall inside the last trailer")
             << QByteArrayList { sizeReply(1, QByteArray("end\0", 4)), "iend", "n" } << QList<int> { 0, 13, 430 } << 1
-            << QByteArray("i") << 450;
+            << QByteArray("i") << 470;
     }
 
     void uploadReads()
@@ -723,10 +724,11 @@ private slots:
     }
 
     // Seeded answers of every shape, with pauses now and then longer than a reply wait. Read a
-    // reply at a time, a block is taken exactly, within a poll of its last reply, unless a pause
+    // reply at a time, a block is taken exactly, within two polls of its last reply, unless a pause
     // before one of its replies outlasted the reply wait, when the upload fails as the module's
     // own reading does; a block holding copies of its own trailer is exact or fails (its reads
-    // look like replies a network joined). Cut and joined anywhere by the network, or stopped
+    // look like replies a network joined), and so is a block in one reply whose trailer starts
+    // with "end" followed by a reply beyond the total (the read may have ended one byte into it). Cut and joined anywhere by the network, or stopped
     // inside its writes by the module, an upload gives the exact block or fails, never another.
     void uploadOracle()
     {
@@ -752,10 +754,12 @@ private slots:
                 QVERIFY2(one.block() == s.block, what.constData());
             if (longPause) {
                 QVERIFY2(one.result() == -1, what.constData());
-            } else if (!s.block.contains(s.trailer)) {
+            } else if (!s.block.contains(s.trailer)
+                && !(s.replyLengths.size() == 1 && s.trailer.startsWith("end") && !s.surplus.isEmpty())) {
                 QVERIFY2(one.result() == 1, what.constData());
                 const int last = literal.at(s.replyLengths.size()).atMs;
-                QVERIFY2(one.settledAt() <= last + 20, what.constData());
+                // A poll more for a block in one reply whose trailer starts with "end".
+                QVERIFY2(one.settledAt() <= last + 40, what.constData());
                 literalSlowest = std::max(literalSlowest, int(one.settledAt() - last));
             }
             literalTaken += one.result() == 1 ? 1 : 0;
