@@ -749,6 +749,8 @@ void UploadWait::read(const QByteArray &bytes, qint64 nowMs)
 {
     if (settled() || bytes.isEmpty())
         return;
+    if (m_reads.sizeDone)
+        m_longestGap = std::max(m_longestGap, nowMs - m_lastRead);
     m_lastRead = nowMs;
     m_pending += bytes;
 }
@@ -800,7 +802,7 @@ bool UploadWait::tick(qint64 nowMs)
     } else if (m_reads.whole(m_cutter.total()) && nowMs - m_lastRead >= settleMs) {
         // Nothing of a next reply came: the trailer ends the read.
         take(m_reads.data, nowMs);
-    } else if (!m_reads.fits && nowMs - m_lastRead >= settleMs && lastPollStartsAReply()
+    } else if (!m_reads.fits && nowMs - m_lastRead >= (lastPollStartsAReply() ? settleMs : 2 * m_longestGap)
         && m_cutter.quiet() == UploadReplyCutter::Taken) {
         take(m_cutter.block(), nowMs);
     }

@@ -145,7 +145,8 @@ private:
 // joins the "SIZE" reply to data, holds a copy of the trailer in its data or brings more than
 // the total: the network joined or split replies, or the block holds its own trailer), the
 // cutter's judgement of the whole stream decides; its quiet poll counts only when the last poll
-// began where a reply of the whole reading begins. A reply wait of silence fails the upload: a
+// began where a reply of the whole reading begins, else a quiet of twice the longest gap
+// between reads does. A reply wait of silence fails the upload: a
 // reading then still short of the total, or lacking the rest of a begun reply, never got it.
 class UploadWait
 {
@@ -204,7 +205,7 @@ private:
     void take(const QByteArray &block, qint64 nowMs);
     // The last poll's bytes start where a reply starts in the one whole reading: the module
     // wrote no reply of it in pieces a poll or more apart, so the rest of a begun reply would
-    // have come with them.
+    // have come with them. Otherwise the quiet must outlast twice the longest gap between reads.
     bool lastPollStartsAReply() const;
     void fail(qint64 nowMs);
 
@@ -212,6 +213,7 @@ private:
     ReadReading m_reads;
     QByteArray m_pending;
     int m_pollStart = 0;
+    qint64 m_longestGap = 0;
     qint64 m_lastRead = 0;
     qint64 m_settledAt = -1;
     bool m_taken = false;
