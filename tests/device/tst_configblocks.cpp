@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(worker.UploadPlugConfig("127.0.0.78", 18, 18, data), 1);
         QCOMPARE(data, block);
         if (writes != 1)
-            QCOMPARE(fake.uploadPieces().size(), cuts.size() + 1);
+            QTRY_COMPARE(fake.uploadPieces().size(), cuts.size() + 1);
     }
 
     // The same forms when the block starts with a zero or a line end, which may as well end the
@@ -593,12 +593,13 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(worker.UploadPlugConfig("127.0.0.80", 18, 16, data), result);
+        const qint64 lasted = clock.elapsed();
         QCOMPARE(data, result == 1 ? "kept" + block : QByteArray("kept"));
-        QCOMPARE(fake.uploadPieces().size(), lengths.size() + 1);
+        // The fake notes a write once it is out: a block taken at once may be read first.
+        QTRY_COMPARE(fake.uploadPieces().size(), lengths.size() + 1);
         // Taken within polls of the last reply, not after a reply wait.
         if (result == 1)
-            QVERIFY2(clock.elapsed() < lengths.size() * pause + UploadWait::replyWaitMs / 2,
-                QByteArray::number(clock.elapsed()).constData());
+            QVERIFY2(lasted < lengths.size() * pause + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
     }
 
     // Seeded uploads over the network with the module's own pauses (0 to 600 ms at some reply
