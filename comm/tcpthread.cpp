@@ -537,8 +537,7 @@ int TCPThread::uploadPlugConfig(
                                       .arg(subplugid)
                                       .arg(ip)
                                       .arg(clock.elapsed())
-                                      .arg(wait.timedOut() ? QStringLiteral("no block within the time allowed")
-                                                           : cutter.why())
+                                      .arg(wait.why())
                                       .arg(cutter.received().size())
                                       .arg(QString::fromLatin1(cutter.received().left(48).toHex(' ')));
         }

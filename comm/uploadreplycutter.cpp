@@ -686,6 +686,43 @@ QByteArray UploadReplyCutter::blockOf(const Found &found, int which, int *start,
     return block;
 }
 
+void UploadWait::ReadReading::add(const QByteArray &read, qint64 total)
+{
+    if (!fits)
+        return;
+    if (!sizeDone) {
+        head += read;
+        const int marker = head.indexOf("end", sizeFieldEnd);
+        if (marker < 0) {
+            fits = head.size() < longestSizeHead;
+            return;
+        }
+        // Data after the marker's run: the "SIZE" reply and data came in one read.
+        fits = std::all_of(head.constBegin() + marker + 3, head.constEnd(), isRunByte);
+        sizeDone = true;
+        return;
+    }
+    reply += read;
+    if (reply.size() > trailerSize) {
+        const QByteArray last = reply.right(trailerSize);
+        if (trailer.isEmpty() ? last.contains("end") : last == trailer) {
+            // "end" first: the read may as well end one byte into the next reply, after a
+            // trailer with "end" last.
+            shifted = trailer.isEmpty() && last.startsWith("end");
+            trailer = last;
+            reply.chop(trailerSize);
+            data += reply;
+            // A copy of the trailer in the data is where joined replies meet as well.
+            fits = !reply.contains(trailer);
+            reply.clear();
+        } else {
+            fits = trailer.isEmpty() || !reply.contains(trailer);
+        }
+    }
+    // More than the total: replies were joined, or a reply was cut where its data holds "end".
+    fits = fits && data.size() + std::max(0, reply.size() - trailerSize) <= total;
+}
+
 UploadWait::UploadWait(qint64 maxSize)
     : m_cutter(maxSize)
 {
@@ -699,50 +736,94 @@ qint64 UploadWait::limitMs() const
     return std::min<qint64>(longestMs, (total + 2) * replyWaitMs);
 }
 
+QString UploadWait::why() const
+{
+    if (m_timedOut)
+        return QStringLiteral("no block within the time allowed");
+    if (m_reads.fits && m_cutter.state() != UploadReplyCutter::Failed)
+        return QStringLiteral("a read per reply brought %1 of %2 bytes").arg(m_reads.data.size()).arg(m_cutter.total());
+    return m_cutter.why();
+}
+
 void UploadWait::read(const QByteArray &bytes, qint64 nowMs)
 {
     if (settled() || bytes.isEmpty())
         return;
+    if (m_reads.sizeDone)
+        m_longestGap = std::max(m_longestGap, nowMs - m_lastRead);
     m_lastRead = nowMs;
     m_pending += bytes;
+}
+
+void UploadWait::take(const QByteArray &block, qint64 nowMs)
+{
+    m_taken = true;
+    m_block = block;
+    m_settledAt = nowMs;
+}
+
+void UploadWait::fail(qint64 nowMs)
+{
+    m_taken = false;
+    m_settledAt = nowMs;
+}
+
+bool UploadWait::judge(qint64 nowMs)
+{
+    if (m_pending.isEmpty())
+        return false;
+    // What came within one poll is one read, as the module's own reading takes one reply a poll.
+    const QByteArray bytes = std::exchange(m_pending, QByteArray());
+    m_pollStart = m_cutter.received().size();
+    m_cutter.feed(bytes);
+    if (m_reads.whole(m_cutter.total()))
+        m_reads.fits = false; // more than the total
+    m_reads.add(bytes, m_cutter.total());
+    if (m_reads.whole(m_cutter.total()) && !m_reads.shifted)
+        take(m_reads.data, nowMs);
+    else if (m_cutter.state() == UploadReplyCutter::Taken)
+        take(m_cutter.block(), nowMs);
+    else if (m_cutter.state() == UploadReplyCutter::Failed)
+        fail(nowMs);
+    return settled();
 }
 
 bool UploadWait::tick(qint64 nowMs)
 {
     if (settled())
         return true;
-    // Everything read since the last poll is judged at once: the rule looks at the bytes only.
-    if (!m_pending.isEmpty()) {
-        const QByteArray bytes = std::exchange(m_pending, QByteArray());
-        if (m_cutter.feed(bytes) != UploadReplyCutter::Waiting) {
-            m_settledAt = nowMs;
-            return true;
-        }
-    }
+    if (judge(nowMs))
+        return true;
     if (nowMs >= limitMs()) {
         m_timedOut = true;
-        m_settledAt = nowMs;
+        fail(nowMs);
     } else if (nowMs - m_lastRead >= replyWaitMs) {
-        settle(nowMs);
-    } else if (nowMs - m_lastRead >= settleMs && m_cutter.quiet() == UploadReplyCutter::Taken) {
-        m_settledAt = nowMs;
+        fail(nowMs);
+    } else if (m_reads.whole(m_cutter.total()) && nowMs - m_lastRead >= settleMs) {
+        // Nothing of a next reply came: the trailer ends the read.
+        take(m_reads.data, nowMs);
+    } else if (!m_reads.fits && nowMs - m_lastRead >= (lastPollStartsAReply() ? settleMs : 2 * m_longestGap)
+        && m_cutter.quiet() == UploadReplyCutter::Taken) {
+        take(m_cutter.block(), nowMs);
     }
     return settled();
 }
 
-void UploadWait::closed(qint64 nowMs)
+bool UploadWait::lastPollStartsAReply() const
 {
-    if (settled())
-        return;
-    if (!m_pending.isEmpty() && m_cutter.feed(std::exchange(m_pending, QByteArray())) != UploadReplyCutter::Waiting) {
-        m_settledAt = nowMs;
-        return;
-    }
-    settle(nowMs);
+    // A reply the module wrote in pieces a poll apart may stop inside the next one too.
+    const QVector<int> ends = m_cutter.replyEnds();
+    return m_pollStart == 0 || m_pollStart == m_cutter.sizeReplyLength() || ends.contains(m_pollStart);
 }
 
-void UploadWait::settle(qint64 nowMs)
+void UploadWait::closed(qint64 nowMs)
 {
-    m_cutter.finish();
-    m_settledAt = nowMs;
+    if (settled() || judge(nowMs))
+        return;
+    // Nothing more comes: a reading short of the total stays short, and the one whole block
+    // of the stream stands.
+    if (!m_reads.fits && m_cutter.finish() == UploadReplyCutter::Taken)
+        take(m_cutter.block(), nowMs);
+    else
+        fail(nowMs);
 }

@@ -134,6 +134,20 @@ private:
 
 // The wait of an upload around the cutter: reads and the clock go in, a result comes out. Times
 // are milliseconds since the request went out. The same code serves the network and the tests.
+//
+// The rule: a module writes one reply at a time, a poll or more apart, so what arrives in each
+// poll after the one that ends the "SIZE" reply is taken as one reply, less its last 4 bytes; a
+// read too short to be a reply, or not ending in the block's trailer, is continued by the next.
+// While the reads fit that reading it decides, at its pace: the block is taken on the read that
+// brings the total (a quiet poll later when that read is the first data reply and its trailer
+// starts with "end": it may end one byte into a next reply), and nothing is taken while it
+// falls short. Once they do not fit (a read
+// joins the "SIZE" reply to data, holds a copy of the trailer in its data or brings more than
+// the total: the network joined or split replies, or the block holds its own trailer), the
+// cutter's judgement of the whole stream decides; its quiet poll counts only when the last poll
+// began where a reply of the whole reading begins, else a quiet of twice the longest gap
+// between reads does. A reply wait of silence fails the upload: a
+// reading then still short of the total, or lacking the rest of a begun reply, never got it.
 class UploadWait
 {
 public:
@@ -157,9 +171,13 @@ public:
     bool settled() const { return m_settledAt >= 0; }
     qint64 settledAt() const { return m_settledAt; }
     // 1 with the block taken, -1 otherwise; meaningful once settled.
-    int result() const { return m_cutter.state() == UploadReplyCutter::Taken ? 1 : -1; }
-    QByteArray block() const { return m_cutter.block(); }
+    int result() const { return m_taken ? 1 : -1; }
+    QByteArray block() const { return m_taken ? m_block : QByteArray(); }
     const UploadReplyCutter &cutter() const { return m_cutter; }
+    // Why the upload failed, or what it still waits for.
+    QString why() const;
+    // True while the reads fit the reading of one reply per read.
+    bool readsFit() const { return m_reads.fits; }
     // The longest this upload may take: the "SIZE" reply and at most one data reply per data
     // byte, each within a reply wait of the one before, and the silence after the last; never
     // more than longestMs.
@@ -167,12 +185,39 @@ public:
     bool timedOut() const { return m_timedOut; }
 
 private:
-    void settle(qint64 nowMs);
+    // The reading of one reply per read, built read by read.
+    struct ReadReading
+    {
+        bool fits = true;
+        bool sizeDone = false;
+        QByteArray head; // the "SIZE" reply so far
+        QByteArray reply; // the data reply begun
+        QByteArray trailer;
+        QByteArray data;
+        // The trailer was read off a reply that may end one byte earlier.
+        bool shifted = false;
+        bool whole(qint64 total) const { return fits && sizeDone && reply.isEmpty() && data.size() == total; }
+        void add(const QByteArray &read, qint64 total);
+    };
+
+    // Judges the reads since the last poll; true once settled.
+    bool judge(qint64 nowMs);
+    void take(const QByteArray &block, qint64 nowMs);
+    // The last poll's bytes start where a reply starts in the one whole reading: the module
+    // wrote no reply of it in pieces a poll or more apart, so the rest of a begun reply would
+    // have come with them. Otherwise the quiet must outlast twice the longest gap between reads.
+    bool lastPollStartsAReply() const;
+    void fail(qint64 nowMs);
 
     UploadReplyCutter m_cutter;
+    ReadReading m_reads;
     QByteArray m_pending;
+    int m_pollStart = 0;
+    qint64 m_longestGap = 0;
     qint64 m_lastRead = 0;
     qint64 m_settledAt = -1;
+    bool m_taken = false;
+    QByteArray m_block;
     bool m_timedOut = false;
 };
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUdpSocket>
+#include <algorithm>
 #include <functional>
 
 using Operation = std::function<void(TCPThread &, const QString &)>;
@@ -90,6 +91,109 @@ void runLanes(int count, const std::function<void(int, const QString &)> &job)
         thread->wait();
         delete thread;
     }
+}
+
+// Runs an upload's wait on reads that arrive at their times, polled every 20 ms as the upload
+// polls.
+UploadWait runReads(const QList<UploadRead> &reads, qint64 maxSize = 1 << 20)
+{
+    UploadWait wait(maxSize);
+    int next = 0;
+    for (qint64 now = 0; now <= 2 * UploadWait::longestMs; now += 20) {
+        while (next < reads.size() && reads.at(next).atMs <= now) {
+            wait.read(reads.at(next).bytes, reads.at(next).atMs);
+            ++next;
+        }
+        if (wait.tick(now))
+            break;
+    }
+    return wait;
+}
+
+QByteArray sizeReply(quint32 total, const QByteArray &tail)
+{
+    QByteArray bytes("SIZE");
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((total >> shift) & 0xFF));
+    return bytes + tail;
+}
+
+// The writes of a sample each on its own, at least a poll apart, as a module writes them and a
+// network that keeps writes apart hands them over.
+QList<UploadRead> readPerWrite(const UploadSample &s)
+{
+    QList<UploadRead> reads;
+    int at = 0;
+    const QList<QByteArray> writes = s.replies();
+    for (int i = 0; i < writes.size(); ++i) {
+        if (i > 0)
+            at += std::max(25, s.pauses.value(i - 1));
+        reads << UploadRead { at, writes.at(i) };
+    }
+    return reads;
+}
+
+// A network that cuts the writes anywhere and joins what it cut: pieces of a write arrive up to
+// a poll apart, and a piece is often held back and handed over with the next that follows
+// within a poll. Or, with
+// `stalls`, a module that stops inside its writes for up to half a second, its writes still a
+// poll or more apart, each piece read on its own. Neither cuts the
+// run after the "SIZE" reply's marker (with the block's leading line ends, zeros or spaces)
+// nor right after a copy of the trailer in the data: the reads would then be, byte for byte and
+// poll for poll, what another module writes a reply at a time, whose run is shorter and whose
+// block starts with those bytes, or whose reply ends at that copy.
+QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bool stalls)
+{
+    const QList<QByteArray> writes = s.replies();
+    QList<int> times = s.writeTimes();
+    // A module that stops inside its writes still writes them a poll or more apart.
+    if (stalls) {
+        times.clear();
+        for (const UploadRead &read : readPerWrite(s))
+            times << read.atMs;
+    }
+    const QByteArray stream = writes.join();
+    const int runFrom = stream.indexOf("end", 8) + 3;
+    int runEnd = runFrom;
+    while (runEnd < stream.size() && QByteArray("\r\n\0 ", 4).contains(stream.at(runEnd)))
+        ++runEnd;
+    QList<UploadRead> pieces;
+    for (int i = 0, offset = 0; i < writes.size(); offset += writes.at(i).size(), ++i) {
+        const QByteArray &write = writes.at(i);
+        QList<int> cuts;
+        for (int c = random.bounded(3); c > 0 && write.size() > 1; --c) {
+            const int cut = random.bounded(1, write.size());
+            const int place = offset + cut;
+            if ((place < runFrom || place > runEnd) && stream.mid(place - 4, 4) != s.trailer)
+                cuts << cut;
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        int from = 0;
+        // After a stop the module goes on with its next write a poll or more later.
+        int at = stalls && !pieces.isEmpty() ? std::max(times.at(i), pieces.last().atMs + 25) : times.at(i);
+        for (int c = 0; c <= cuts.size(); ++c) {
+            const int to = c < cuts.size() ? cuts.at(c) : write.size();
+            pieces << UploadRead { at, write.mid(from, to - from) };
+            from = to;
+            at = stalls ? at + random.bounded(20, 500) : std::max(at, times.at(i) + random.bounded(3) * random.bounded(10));
+        }
+    }
+    // A later write never comes before an earlier piece.
+    for (int i = 1; i < pieces.size(); ++i)
+        pieces[i].atMs = std::max(pieces.at(i).atMs, pieces.at(i - 1).atMs);
+    // A piece is held back only until a piece that follows within the poll.
+    QList<UploadRead> reads;
+    bool held = false;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (held)
+            reads.last() = UploadRead { pieces.at(i).atMs, reads.last().bytes + pieces.at(i).bytes };
+        else
+            reads << pieces.at(i);
+        held = !stalls && i + 1 < pieces.size() && pieces.at(i + 1).atMs - pieces.at(i).atMs < 20
+            && random.bounded(3) == 0;
+    }
+    return reads;
 }
 
 } // namespace
@@ -379,12 +483,15 @@ private slots:
         QCOMPARE(worker.UploadPlugConfig("127.0.0.78", 18, 18, data), 1);
         QCOMPARE(data, block);
         if (writes != 1)
-            QCOMPARE(fake.uploadPieces().size(), cuts.size() + 1);
+            QTRY_COMPARE(fake.uploadPieces().size(), cuts.size() + 1);
     }
 
     // The same forms when the block starts with a zero or a line end, which may as well end the
-    // "SIZE" reply: each upload waits a reply wait for more, then takes the one block whole. Run
-    // side by side, one module each.
+    // "SIZE" reply. Written a reply at a time, a poll or more apart, each read is one reply and
+    // the block is taken at once. Joined to the "SIZE" reply (all at once, or the "SIZE" reply
+    // with the first data bytes), the bytes fit the block and a block still short of its total
+    // alike, and the upload fails after a reply wait, as the module's own reading of one reply
+    // per read fails. Run side by side, one module each.
     void blockUploadLeadingRun()
     {
         struct Case
@@ -395,36 +502,49 @@ private slots:
             QByteArray block;
             int result = 0;
             QByteArray data;
+            qint64 lasted = 0;
         };
         QByteArray plain = pattern(45);
         plain.replace(7, 3, "dne");
         QList<Case> cases;
         for (const QByteArray &trailer : UploadStreams::trailers()) {
             for (const QByteArray &sizeTail : UploadStreams::sizeTails()) {
-                for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n") })
-                    cases << Case { trailer, sizeTail, int(cases.size() % 3), start + plain, 0, QByteArray() };
+                for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") })
+                    cases << Case { trailer, sizeTail, int(cases.size() % 3), start + plain, 0, QByteArray(), 0 };
             }
         }
+        const int gapMs = 60;
         runLanes(cases.size(), [&cases](int index, const QString &address) {
             Case &c = cases[index];
             FakeModule fake(address);
             scriptWrites(fake, c.block, c.sizeTail, c.trailer, writeCuts(c.block, c.sizeTail, c.trailer, c.writes));
+            fake.setPieceGap(gapMs);
             if (!fake.start())
                 return;
             TCPThread worker;
+            QElapsedTimer clock;
+            clock.start();
             c.result = worker.UploadPlugConfig(address, 18, 18, c.data);
+            c.lasted = clock.elapsed();
         });
         for (const Case &c : qAsConst(cases)) {
             const QByteArray what = c.sizeTail.toPercentEncoding() + " / " + c.trailer.toPercentEncoding() + ", block "
-                + c.block.left(4).toHex();
-            QVERIFY2(c.result == 1 && c.data == c.block, what.constData());
+                + c.block.left(4).toHex() + ", writes " + QByteArray::number(c.writes) + ": "
+                + QByteArray::number(c.result) + " after " + QByteArray::number(c.lasted) + " ms";
+            if (c.writes == 0) {
+                QVERIFY2(c.result == 1 && c.data == c.block, what.constData());
+                // Four writes: the last leaves three gaps after the request; judged within polls.
+                QVERIFY2(c.lasted < 3 * gapMs + UploadWait::replyWaitMs / 2, what.constData());
+            } else {
+                QVERIFY2(c.result == -1 && c.data.isEmpty(), what.constData());
+            }
         }
     }
 
     // A module that pauses between its replies, as a network's delayed acknowledges make it. A
     // first reply that, with the "SIZE" reply's line end or zeros, fits another block is never
-    // taken; after the whole answer the block is taken when nothing else fits, and the upload
-    // fails when another module could have sent the same bytes with another block.
+    // taken; with a read per reply the block is the replies' data, taken on the read that brings
+    // the total, even where the bytes alone would fit another block as well.
     void blockUploadPausingModule_data()
     {
         QTest::addColumn<QByteArray>("sizeTail");
@@ -438,17 +558,21 @@ private slots:
             << QByteArray("end\r\n") << pattern(23) << QList<int> { 16, 7 } << 150 << 1;
         QTest::newRow("leading zero") << QByteArray("#end") << QByteArray(1, '\0') + pattern(30)
                                       << QList<int> { 16, 15 } << 200 << 1;
-        // "\nABCD", then "E" beyond the total.
-        QTest::newRow("ABCD, then E") << QByteArray("end\r\n") << QByteArray("ABCDE") << QList<int> { 4, 1 } << 150
-                                      << -1;
+        // The bytes alone fit "\nABCD" with "E" beyond the total as well.
+        for (const int pause : { 150, 300, 600 }) {
+            QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms").constData())
+                << QByteArray("end\r\n") << QByteArray("ABCDE") << QList<int> { 4, 1 } << pause << 1;
+        }
         QTest::newRow("plain, last reply no longer than the run")
-            << QByteArray("end\r\n") << pattern(18) << QList<int> { 16, 2 } << 150 << -1;
-        // "\0\0\0\0" and "ABCDEFGH", or "#endABCDEFGH" after a "SIZE" reply ending in zeros.
+            << QByteArray("end\r\n") << pattern(18) << QList<int> { 16, 2 } << 150 << 1;
+        // The bytes alone fit "#endABCDEFGH" after a "SIZE" reply ending in zeros as well.
         QTest::newRow("a first reply of zeros")
-            << QByteArray("end") << QByteArray(4, '\0') + "ABCDEFGH" << QList<int> { 4, 8 } << 150 << -1;
+            << QByteArray("end") << QByteArray(4, '\0') + "ABCDEFGH" << QList<int> { 4, 8 } << 150 << 1;
         // The first two replies fit a block with "#end" in it: it is not taken before the third.
-        QTest::newRow("four zeros, then 1000 + 1000 + 4")
-            << QByteArray("#end") << zeros << QList<int> { 1000, 1000, 4 } << 250 << -1;
+        for (const int pause : { 250, 600 }) {
+            QTest::newRow(("four zeros, then 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms").constData())
+                << QByteArray("#end") << zeros << QList<int> { 1000, 1000, 4 } << pause << 1;
+        }
     }
 
     void blockUploadPausingModule()
@@ -466,9 +590,16 @@ private slots:
         QVERIFY(fake.start());
         TCPThread worker;
         QByteArray data("kept");
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(worker.UploadPlugConfig("127.0.0.80", 18, 16, data), result);
+        const qint64 lasted = clock.elapsed();
         QCOMPARE(data, result == 1 ? "kept" + block : QByteArray("kept"));
-        QCOMPARE(fake.uploadPieces().size(), lengths.size() + 1);
+        // The fake notes a write once it is out: a block taken at once may be read first.
+        QTRY_COMPARE(fake.uploadPieces().size(), lengths.size() + 1);
+        // Taken within polls of the last reply, not after a reply wait.
+        if (result == 1)
+            QVERIFY2(lasted < lengths.size() * pause + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
     }
 
     // Seeded uploads over the network with the module's own pauses (0 to 600 ms at some reply
@@ -531,6 +662,125 @@ private slots:
             failed, rounds, plainFailed, plain, slowestPlain, clock.elapsed());
         QVERIFY(plain >= rounds / 6);
         QVERIFY(plainFailed * 100 <= plain * 2);
+    }
+
+    // Reads as a module writes them, one reply each, with the pauses that cost time or made
+    // false verdicts when the bytes alone were judged: judged at the pace of one reply per read.
+    void uploadReads_data()
+    {
+        QTest::addColumn<QByteArrayList>("writes");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("settledBy");
+        const QByteArray body = pattern(40);
+        for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") }) {
+            for (const QByteArray &tail : { QByteArray("#end"), QByteArray("end\r\n"), QByteArray("end ") }) {
+                const QByteArray block = start + body;
+                QTest::newRow(("block starting " + start.toHex() + ", size tail " + tail.toHex()).constData())
+                    << QByteArrayList { sizeReply(quint32(block.size()), tail), block.left(20) + "#end",
+                           block.mid(20) + "#end" }
+                    << QList<int> { 0, 30, 60 } << 1 << block << 80;
+            }
+        }
+        for (const int pause : { 150, 300, 600 }) {
+            QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms").constData())
+                << QByteArrayList { sizeReply(5, "end\r\n"), "ABCD#end", "E#end" } << QList<int> { 0, 30, 30 + pause }
+                << 1 << QByteArray("ABCDE") << 30 + pause + 20;
+        }
+        QByteArray zeros = pattern(2004);
+        zeros.replace(0, 4, QByteArray(4, '\0'));
+        for (const int pause : { 250, 600 }) {
+            QTest::newRow(("four zeros, 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms before the last").constData())
+                << QByteArrayList { sizeReply(2004, "#end"), zeros.left(1000) + "#end", zeros.mid(1000, 1000) + "#end",
+                       zeros.mid(2000) + "#end" }
+                << QList<int> { 0, 30, 60, 60 + pause } << 1 << zeros << 60 + pause + 20;
+        }
+        // The module's reading fails after a reply wait of silence with 4 of 5 bytes.
+        QTest::newRow("ABCD, then E after more than a reply wait")
+            << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, 30, 1330 } << -1
+            << QByteArray() << 30 + UploadWait::replyWaitMs + 20;
+        // A stall inside the trailer of a last reply of one data byte: "i" with "endn", taken a
+        // quiet poll after it.
+        QTest::newRow("a stall inside the last trailer")
+            << QByteArrayList { sizeReply(1, QByteArray("end\0", 4)), "iend", "n" } << QList<int> { 0, 13, 430 } << 1
+            << QByteArray("i") << 470;
+    }
+
+    void uploadReads()
+    {
+        QFETCH(QByteArrayList, writes);
+        QFETCH(QList<int>, times);
+        QFETCH(int, result);
+        QFETCH(QByteArray, block);
+        QFETCH(int, settledBy);
+        QList<UploadRead> reads;
+        for (int i = 0; i < writes.size(); ++i)
+            reads << UploadRead { times.at(i), writes.at(i) };
+        const UploadWait wait = runReads(reads);
+        QVERIFY(wait.settled());
+        QCOMPARE(wait.result(), result);
+        QCOMPARE(wait.block(), block);
+        QVERIFY2(wait.settledAt() <= settledBy, QByteArray::number(wait.settledAt()).constData());
+    }
+
+    // Seeded answers of every shape, with pauses now and then longer than a reply wait. Read a
+    // reply at a time, a block is taken exactly, within two polls of its last reply, unless a pause
+    // before one of its replies outlasted the reply wait, when the upload fails as the module's
+    // own reading does; a block holding copies of its own trailer is exact or fails (its reads
+    // look like replies a network joined), and so is a block in one reply whose trailer starts
+    // with "end" followed by a reply beyond the total (the read may have ended one byte into it). Cut and joined anywhere by the network, or stopped
+    // inside its writes by the module, an upload gives the exact block or fails, never another.
+    void uploadOracle()
+    {
+        QRandomGenerator random(4057);
+        const int rounds = 3000;
+        int literalTaken = 0;
+        int literalSlowest = 0;
+        int networkTaken[2] = { 0, 0 };
+        for (int round = 0; round < rounds; ++round) {
+            UploadSample s = UploadStreams::randomSample(random);
+            bool longPause = false;
+            if (random.bounded(6) == 0) {
+                const int at = random.bounded(s.pauses.size());
+                s.pauses[at] = random.bounded(UploadWait::replyWaitMs + 20, 1700);
+                longPause = at < s.replyLengths.size();
+            }
+            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe();
+
+            const QList<UploadRead> literal = readPerWrite(s);
+            const UploadWait one = runReads(literal);
+            QVERIFY2(one.settled(), what.constData());
+            if (one.result() == 1)
+                QVERIFY2(one.block() == s.block, what.constData());
+            if (longPause) {
+                QVERIFY2(one.result() == -1, what.constData());
+            } else if (!s.block.contains(s.trailer)
+                && !(s.replyLengths.size() == 1 && s.trailer.startsWith("end") && !s.surplus.isEmpty())) {
+                QVERIFY2(one.result() == 1, what.constData());
+                const int last = literal.at(s.replyLengths.size()).atMs;
+                // A poll more for a block in one reply whose trailer starts with "end".
+                QVERIFY2(one.settledAt() <= last + 40, what.constData());
+                literalSlowest = std::max(literalSlowest, int(one.settledAt() - last));
+            }
+            literalTaken += one.result() == 1 ? 1 : 0;
+
+            for (const bool stalls : { false, true }) {
+                const QList<UploadRead> cut = cutAndJoin(s, random, stalls);
+                const UploadWait network = runReads(cut);
+                QVERIFY2(network.settled(), what.constData());
+                if (network.result() == 1) {
+                    QByteArray reads;
+                    for (const UploadRead &r : cut)
+                        reads += QByteArray::number(r.atMs) + ":" + r.bytes.left(24).toHex() + " ";
+                    QVERIFY2(network.block() == s.block, (what + (stalls ? ", stalls" : "") + "; reads " + reads).constData());
+                }
+                networkTaken[stalls] += network.result() == 1 ? 1 : 0;
+            }
+        }
+        qInfo("a read per reply: %d of %d taken, at most %d ms after the last reply; cut and joined: %d exact; "
+              "with stalls: %d exact; the others failed, none wrong",
+            literalTaken, rounds, literalSlowest, networkTaken[0], networkTaken[1]);
     }
 
     // A module that announces 1 MiB and then sends a bare trailer every 100 ms, for longer than

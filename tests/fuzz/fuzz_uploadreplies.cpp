@@ -1,9 +1,13 @@
 // What a module sends in answer to a configuration block upload comes straight from the network.
 // Input: one byte giving the read length (0: all at once), then the bytes of the link. The bytes
-// are judged after every read, after a quiet poll and after silence, as the upload judges them.
+// are judged after every read, after a quiet poll and after silence, as the upload judges them;
+// then the same reads go through the upload's wait, 30 ms apart and now and then after more than
+// a reply wait.
 #include "uploadreplycutter.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <algorithm>
 #include <cstdint>
 
@@ -63,6 +67,68 @@ void check(const QByteArray &stream, const UploadReplyCutter &cutter)
         __builtin_trap();
 }
 
+// What each poll of the wait brought: reads at their times, polled every 20 ms.
+QList<QByteArray> polls(const QList<QPair<int, QByteArray>> &reads)
+{
+    QList<QByteArray> chunks;
+    int last = -1;
+    for (const auto &read : reads) {
+        const int poll = (read.first + 19) / 20;
+        if (poll != last)
+            chunks << QByteArray();
+        chunks.last() += read.second;
+        last = poll;
+    }
+    return chunks;
+}
+
+// A block taken by the wait is a reading of the bytes: the cutter's, or one reply per poll after
+// the poll that ends the "SIZE" reply, the same trailer on each.
+void checkWait(const UploadWait &wait, const QList<QByteArray> &chunks)
+{
+    if (!wait.settled())
+        __builtin_trap();
+    if (wait.result() != 1) {
+        if (!wait.block().isEmpty())
+            __builtin_trap();
+        return;
+    }
+    const UploadReplyCutter &cutter = wait.cutter();
+    if (cutter.total() < 0 || wait.block().size() != cutter.total())
+        __builtin_trap();
+    if (cutter.state() == UploadReplyCutter::Taken) {
+        if (cutter.block() != wait.block())
+            __builtin_trap();
+        checkTaken(cutter.received(), cutter);
+        return;
+    }
+    QByteArray head;
+    int at = 0;
+    while (at < chunks.size() && head.indexOf("end", 8) < 0)
+        head += chunks.at(at++);
+    const int marker = head.indexOf("end", 8);
+    if (marker < 0)
+        __builtin_trap();
+    for (int i = marker + 3; i < head.size(); ++i) {
+        if (!isRunByte(head.at(i)))
+            __builtin_trap();
+    }
+    QByteArray data;
+    QByteArray trailer;
+    QByteArray reply;
+    for (; at < chunks.size() && data.size() < wait.block().size(); ++at) {
+        reply += chunks.at(at);
+        const QByteArray last = reply.right(4);
+        if (reply.size() > 4 && (trailer.isEmpty() ? last.contains("end") : last == trailer)) {
+            trailer = last;
+            data += reply.left(reply.size() - 4);
+            reply.clear();
+        }
+    }
+    if (data != wait.block() || !reply.isEmpty())
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -92,5 +158,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (silence.state() == UploadReplyCutter::Waiting)
             __builtin_trap();
     }
+
+    QList<QPair<int, QByteArray>> reads;
+    for (int at = 0, time = 0, i = 0; at < stream.size(); ++i) {
+        const int next = step == 0 ? stream.size() : std::min<int>(stream.size(), at + step);
+        reads << qMakePair(time, stream.mid(at, next - at));
+        at = next;
+        time += (i + step) % 7 == 6 ? UploadWait::replyWaitMs + 80 : 30;
+    }
+    UploadWait wait(largest);
+    int next = 0;
+    int settledPolls = 0;
+    for (int now = 0; now <= 2 * UploadWait::longestMs && settledPolls < 2; now += 20) {
+        while (next < reads.size() && reads.at(next).first <= now) {
+            wait.read(reads.at(next).second, now);
+            ++next;
+        }
+        const int before = wait.result();
+        if (wait.tick(now)) {
+            // A verdict once given stands.
+            if (settledPolls > 0 && wait.result() != before)
+                __builtin_trap();
+            ++settledPolls;
+        }
+    }
+    QList<QPair<int, QByteArray>> judged;
+    for (const auto &read : reads) {
+        if (read.first <= wait.settledAt())
+            judged << read;
+    }
+    checkWait(wait, polls(judged));
     return 0;
 }
