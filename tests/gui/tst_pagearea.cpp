@@ -176,12 +176,6 @@ private slots:
                 const QString where = frame->text(0).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" / ")
                     + pages->tabText(t);
                 const QRect view = seenPart(area->viewport());
-                if (qEnvironmentVariableIsSet("PAGEAREA_SIZES"))
-                    qWarning("SIZE %s %s min %dx%d tab %dx%d", qPrintable(where), page->metaObject()->className(), page->minimumSizeHint().width(), page->minimumSizeHint().height(), pages->minimumSizeHint().width(), pages->minimumSizeHint().height()),
-                    qWarning("  tabmin %d tabh %d box %d vp %d max %d areamin %d", pages->minimumHeight(), pages->height(), area->widget()->height(), area->viewport()->height(), area->verticalScrollBar()->maximum(), area->minimumHeight()),
-                    qWarning("  top %d pics %d info %d splitter %d", child<QWidget>(&w, "groupBox")->minimumSizeHint().height(), child<QWidget>(&w, "tabWidget_main")->minimumSizeHint().height(), child<QWidget>(&w, "tabWidget_3")->minimumSizeHint().height(), child<QWidget>(&w, "splitter_2")->height());
-                if (qEnvironmentVariableIsSet("PAGEAREA_SHOTS"))
-                    w.grab().save(QStringLiteral("/tmp/layout-shots/%1_%2x%3_%4.png").arg(language).arg(size.width()).arg(size.height()).arg(QString(where).replace(QLatin1Char('/'), QLatin1Char('_')).remove(QLatin1Char(' '))));
                 QList<QWidget *> wanted { pages->tabBar() };
                 for (QWidget *x : page->findChildren<QWidget *>()) {
                     if (!x->isVisible() || x->window() != &w)
