@@ -10,6 +10,7 @@
 #include "pagefactory.h"
 #include "platformlists.h"
 #include "promptrecorder.h"
+#include "serialline.h"
 #include "submodule.h"
 #include "tempappdir.h"
 #include "testsupport.h"
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 using TestSupport::child;
@@ -161,6 +163,9 @@ private slots:
         auto *pages = child<QTabWidget>(&w, "tabWidget");
         auto *area = child<QScrollArea>(&w, "scrollArea_page");
         QStringList problems;
+        QStringList stateLabels;
+        const QString reason = SerialLine::portProblem(
+            QStringLiteral("/dev/ttyUSB0"), QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory"));
         int checked = 0;
         for (moduleFrame *frame : frames(w)) {
             tree->setCurrentItem(frame);
@@ -176,6 +181,19 @@ private slots:
                 const QString where = frame->text(0).section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" / ")
                     + pages->tabText(t);
                 const QRect view = seenPart(area->viewport());
+                // Labels a page shows only for a state (the reason a link failed) are shown
+                // here with such a reason, where the page would put them.
+                QList<QLabel *> shownForState;
+                for (QLabel *l : page->findChildren<QLabel *>()) {
+                    if (l->isHidden() && l->parentWidget() && l->parentWidget()->isVisible() && l->window() == &w
+                        && !scrolledIn(l, page)) {
+                        l->setProperty("textBefore", l->text());
+                        l->setText(reason);
+                        l->show();
+                        shownForState << l;
+                    }
+                }
+                QCoreApplication::processEvents();
                 QList<QWidget *> wanted { pages->tabBar() };
                 for (QWidget *x : page->findChildren<QWidget *>()) {
                     if (!x->isVisible() || x->window() != &w)
@@ -189,6 +207,8 @@ private slots:
                     }
                 }
                 for (QWidget *x : qAsConst(wanted)) {
+                    if (qobject_cast<QLabel *>(x) && shownForState.contains(static_cast<QLabel *>(x)))
+                        stateLabels << where + QLatin1Char(' ') + x->objectName();
                     const QRect whole(x->mapTo(&w, QPoint(0, 0)), x->size());
                     // A view need only show a part of itself, enough for a row and its scroll bar.
                     const bool isView = qobject_cast<QAbstractScrollArea *>(x);
@@ -210,12 +230,22 @@ private slots:
                                         .arg(view.x())
                                         .arg(view.y());
                 }
+                for (QLabel *l : qAsConst(shownForState)) {
+                    l->hide();
+                    l->setText(l->property("textBefore").toString());
+                }
             }
         }
         problems.removeDuplicates();
         for (const QString &problem : qAsConst(problems))
             qWarning("%s", qPrintable(problem));
         QVERIFY(checked > 0);
+        // Among them the reason beside the I/O monitor's button.
+        stateLabels.removeDuplicates();
+        qInfo("%s", qPrintable(stateLabels.join(QLatin1String(", "))));
+        QVERIFY2(std::any_of(stateLabels.cbegin(), stateLabels.cend(),
+                     [](const QString &l) { return l.endsWith(QLatin1String(" label_problem")); }),
+            qPrintable(stateLabels.join(QLatin1String(", "))));
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 controls out of sight").arg(problems.size())));
     }
 };
