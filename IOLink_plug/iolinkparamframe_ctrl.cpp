@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -158,6 +159,13 @@ void IoLinkParamFrame_Ctrl::showResult(int row, const QString &text, bool failed
     QTableWidgetItem *item = ui->tableWidget->item(row, ResultColumn);
     item->setText(text);
     item->setForeground(failed ? Qt::red : Qt::black);
+    // A reason such as a port that is gone is longer than the column was made for: the column
+    // grows to show it whole, and the table scrolls sideways to the fields.
+    QTableWidget *table = ui->tableWidget;
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int needed = table->fontMetrics().horizontalAdvance(text) + 2 * margin + table->showGrid();
+    if (needed > table->columnWidth(ResultColumn))
+        table->setColumnWidth(ResultColumn, needed);
 }
 
 void IoLinkParamFrame_Ctrl::showUnsent(int row, const QString &why)

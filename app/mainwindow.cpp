@@ -137,6 +137,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabWidget->tabBar()->setStyle(tabStyle);
     // Pages are built at their first show, so what the page area needs is known only then.
     ui->tabWidget->installEventFilter(this);
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::fitPageArea);
 
     ui->treeWidget->setStyleSheet(QStringLiteral(
         "QTreeView::item:hover{    background:rgba(255, 255, 255, 100);color:black;}QTreeView::item:selected{    "
@@ -406,22 +407,48 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The pages keep their least height but grow to what they need, so a taller page scrolls in the
-// page area instead of squeezing its fields over each other. The page area itself takes that
-// height where the window has room for it beside the information panel's least, so only a
-// window too short for both scrolls.
+// The page area is as high as the window leaves it, and a page shown there takes that height, so
+// its buttons and its state stay in sight while its table or list scrolls. Only a page that needs
+// more than that (or a window too short for any) makes the page area scroll. What the page area
+// needs is the page shown, not the tallest of its frame's pages.
 void MainWindow::fitPageArea()
 {
+    QWidget *shown = ui->tabWidget->currentWidget();
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        QWidget *page = ui->tabWidget->widget(i);
+        const QSizePolicy::Policy wanted = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        if (page->sizePolicy().verticalPolicy() != wanted) {
+            QSizePolicy policy = page->sizePolicy();
+            policy.setHorizontalPolicy(wanted);
+            policy.setVerticalPolicy(wanted);
+            page->setSizePolicy(policy);
+        }
+    }
+    // The page box's title and margins around the tabs.
+    const int frame = 2 * ui->scrollArea_page->frameWidth();
+    const int chrome = ui->groupBox_3->minimumSizeHint().height() - ui->tabWidget->minimumHeight() + frame;
+    const int pageNeed = qMax(1, ui->tabWidget->minimumSizeHint().height());
+    const int split = ui->splitter_2->height() - ui->splitter_2->handleWidth();
+    // The information panel scrolls: on a short screen it gives way to the page shown, down to
+    // what its tab needs; it keeps its described least height where the window has room.
+    constexpr int panelLeast = 320;
+    const int topChrome = ui->groupBox->minimumSizeHint().height()
+        - qMax(ui->tabWidget_3->minimumHeight(), ui->tabWidget_main->minimumSizeHint().height());
+    const int panel
+        = qBound(ui->tabWidget_3->minimumSizeHint().height(), split - chrome - pageNeed - topChrome, panelLeast);
+    if (ui->tabWidget_3->minimumHeight() != panel)
+        ui->tabWidget_3->setMinimumHeight(panel);
+    const int room = split - ui->groupBox->minimumSizeHint().height();
+    // The described least height of the pages where the window has room for it.
     constexpr int leastHeight = 500;
-    const int height = qMax(leastHeight, ui->tabWidget->minimumSizeHint().height());
+    const int height = qMax(qMin(leastHeight, room - chrome), pageNeed);
     if (ui->tabWidget->minimumHeight() != height)
         ui->tabWidget->setMinimumHeight(height);
-    const int need = ui->groupBox_3->minimumSizeHint().height() + 2 * ui->scrollArea_page->frameWidth();
-    const int room
-        = ui->splitter_2->height() - ui->splitter_2->handleWidth() - ui->groupBox->minimumSizeHint().height();
-    const int least = qBound(0, room, need);
-    if (ui->scrollArea_page->minimumHeight() != least)
-        ui->scrollArea_page->setMinimumHeight(least);
+    // Sizes, not least heights: the window stays free to be made smaller.
+    const int area = qBound(0, room, chrome + height);
+    const QList<int> sizes { split - area, area };
+    if (split > 0 && ui->splitter_2->sizes() != sizes)
+        ui->splitter_2->setSizes(sizes);
 }
 
 void MainWindow::clearModuleList()

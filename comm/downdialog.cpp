@@ -10,7 +10,11 @@
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QThread>
 
 DownDialog::DownDialog(QWidget *parent)
@@ -93,6 +97,36 @@ void DownDialog::setModuleList(QList<module *> modules)
         stateItem->setFlags(stateItem->flags() & ~Qt::ItemIsEditable);
         stateItem->setTextAlignment(Qt::AlignCenter);
         ui->tableWidget->setItem(item.row, 2, stateItem);
+    }
+    fitColumns();
+}
+
+// A port's name can be a long device path and a status a long text: their columns grow to show
+// them whole, and the dialog grows with its table as far as the screen allows.
+void DownDialog::fitColumns()
+{
+    QTableWidget *table = ui->tableWidget;
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int column = 1; column <= 2; ++column) {
+        int needed = 150;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (const QTableWidgetItem *item = table->item(row, column))
+                needed = qMax(needed, table->fontMetrics().horizontalAdvance(item->text()) + 2 * margin + 1);
+        }
+        if (table->columnWidth(column) < needed)
+            table->setColumnWidth(column, needed);
+    }
+    int width = table->verticalHeader()->sizeHint().width() + 2 * table->frameWidth()
+        + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    for (int column = 0; column < table->columnCount(); ++column)
+        width += table->columnWidth(column);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        width = qMin(width, screen->availableGeometry().width());
+    if (minimumWidth() < width) {
+        setMinimumWidth(width);
+        if (this->width() < width)
+            resize(width, height());
     }
 }
 
@@ -208,6 +242,7 @@ void DownDialog::SetCurScanIP(QString moduleinfo)
         ui->tableWidget->item(item.row, 2)->setText(status);
         ui->progressBar->setValue(ui->progressBar->value() + 1);
     }
+    fitColumns();
 }
 
 void DownDialog::Sancefinished()

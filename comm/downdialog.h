@@ -62,6 +62,7 @@ private:
     // Asks running downloads to stop and waits for them (bounded).
     void stopWork();
     void jobDone();
+    void fitColumns();
 
     Ui::DownDialog *ui;
     QPointer<QThread> m_thread;

@@ -6,16 +6,19 @@
 #include "modbusconfigfiles.h"
 #include "modbusfunctioncode.h"
 #include "prompts.h"
+#include "textfit.h"
 #include "ui_ecatmodbusconfig.h"
 #include "xlsxsheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHash>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyle>
 
 namespace {
 
@@ -31,13 +34,17 @@ enum Column {
     TimeoutColumn,
     SwapColumn,
     BitColumn,
-    DescriptionColumn
+    DescriptionColumn,
+    ColumnCount
 };
 
 const char *const triggerTexts[]
     = { QT_TRANSLATE_NOOP("EcatModbusConfig", "时间轮询"), QT_TRANSLATE_NOOP("EcatModbusConfig", "改变触发") };
 
 using GatewayTable::RightClick;
+
+// The usual column widths; the description's is what it takes at the least where there is room.
+const int columnWidths[] = { 80, 150, 110, 80, 80, 80, 80, 80, 80, 250 };
 
 } // namespace
 
@@ -54,11 +61,11 @@ void EcatModbusConfig::buildPage()
 {
     ui->setupUi(this);
     m_cells = GatewayTable::Cells(ui->tableWidget);
-    const int widths[] = { 80, 150, 110, 80, 80, 80, 80, 80, 80, 250 };
-    for (int i = 0; i < 10; ++i)
-        ui->tableWidget->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < ColumnCount; ++i)
+        ui->tableWidget->setColumnWidth(i, columnWidths[i]);
     // The widths above are the least; a header or a choice longer in the language shown widens its column.
     GatewayTable::fitColumns(ui->tableWidget);
+    ui->tableWidget->viewport()->installEventFilter(this);
     ui->tableWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->tableWidget, &QWidget::customContextMenuRequested, this, &EcatModbusConfig::show_menu);
     ui->lineEdit_name->setValidator(
@@ -143,6 +150,7 @@ int EcatModbusConfig::insertRow(int slave, int functionIndex, int reg, int lengt
     table->setCellWidget(row, BitColumn, GatewayTable::centred(new QCheckBox));
     setDescription(row, QString());
     GatewayTable::fitColumns(table, row);
+    fitToView();
 
     connect(function, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
         &EcatModbusConfig::comboxcurrentIndexChanged);
@@ -153,6 +161,68 @@ int EcatModbusConfig::insertRow(int slave, int functionIndex, int reg, int lengt
 void EcatModbusConfig::setDescription(int row, const QString &text)
 {
     ui->tableWidget->setCellWidget(row, DescriptionColumn, GatewayTable::makeDescription(text));
+    fitToView();
+}
+
+bool EcatModbusConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isBuilt() && watched == ui->tableWidget->viewport() && event->type() == QEvent::Resize)
+        fitToView();
+    return menubase::eventFilter(watched, event);
+}
+
+// The columns keep their usual widths where the view has room for them, and the description
+// takes what is left. Where it has not (a laptop's screen), each column is as wide as its header
+// and its fields need, so the description, the last column, is still seen whole.
+void EcatModbusConfig::fitToView()
+{
+    QTableWidget *table = ui->tableWidget;
+    QHeaderView *header = table->horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(bold.bold() || header->highlightSections());
+    const QFontMetrics headerMetrics(bold);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    QVector<int> least(ColumnCount, 0);
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (const QTableWidgetItem *item = table->horizontalHeaderItem(column))
+            least[column] = headerMetrics.horizontalAdvance(item->text()) + 2 * margin;
+    }
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < ColumnCount; ++column) {
+            QWidget *field = table->cellWidget(row, column);
+            int needed = 0;
+            if (auto *box = qobject_cast<QComboBox *>(field)) {
+                QStringList texts;
+                for (int i = 0; i < box->count(); ++i)
+                    texts << box->itemText(i);
+                needed = TextFit::comboBoxWidth(box, texts);
+            } else if (auto *spin = qobject_cast<QSpinBox *>(field)) {
+                spin->ensurePolished();
+                needed = spin->sizeHint().width();
+            } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+                const QMargins text = edit->textMargins();
+                needed = edit->fontMetrics().horizontalAdvance(edit->text()) + text.left() + text.right()
+                    + 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) + 8;
+            } else if (field) {
+                needed = field->sizeHint().width();
+            }
+            least[column] = qMax(least[column], needed);
+        }
+    }
+    const int view = table->viewport()->width();
+    int usual = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        usual += qMax(columnWidths[column], least[column]);
+    int others = 0;
+    for (int column = 0; column < DescriptionColumn; ++column) {
+        const int width = usual <= view ? qMax(columnWidths[column], least[column]) : least[column];
+        if (table->columnWidth(column) != width)
+            table->setColumnWidth(column, width);
+        others += width;
+    }
+    const int description = qMax(least[DescriptionColumn], view - others);
+    if (table->columnWidth(DescriptionColumn) != description)
+        table->setColumnWidth(DescriptionColumn, description);
 }
 
 void EcatModbusConfig::setTrigger(int row, int index)
@@ -306,6 +376,7 @@ void EcatModbusConfig::retranslate(int lang)
         }
     }
     GatewayTable::fitColumns(ui->tableWidget);
+    fitToView();
     language = lang;
 }
 

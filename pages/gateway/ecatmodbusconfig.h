@@ -61,6 +61,7 @@ public slots:
 
 protected:
     void buildPage() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Appends a row from stored or imported values; storedName is the row name the block or the
@@ -69,6 +70,7 @@ private:
     int insertRow(int slave, int functionIndex, int reg, int length);
     void setTrigger(int row, int index);
     void setDescription(int row, const QString &text);
+    void fitToView();
     QString defaultBaseName(int row) const;
     void addPdos(QDomDocument doc, QDomNode anchor, bool transmit);
 

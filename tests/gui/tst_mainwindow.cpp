@@ -762,8 +762,8 @@ private slots:
         w.setLanguage(0);
     }
 
-    // A laptop's screen: 1366 x 740 available. The window fits it, every page's buttons can be
-    // reached by scrolling the page area, and the status bar, the module tree and the information
+    // A laptop's screen: 1366 x 740 available. The window fits it, every page's buttons are in
+    // sight without scrolling the page area, and the status bar, the module tree and the information
     // panel stay where they are meanwhile.
     void smallScreenReachesEveryControl_data()
     {
@@ -823,7 +823,7 @@ private slots:
         auto place = [&w](QWidget *widget) { return QRect(widget->mapTo(&w, QPoint(0, 0)), widget->size()); };
         const QRect treePlace = place(tree);
         QVERIFY(w.rect().contains(treePlace));
-        // The buttons at the foot of the temperature page are among those that need scrolling.
+        // Buttons that could be seen only by scrolling the page area.
         QStringList scrolledTo;
         QList<moduleFrame *> frames;
         for (::module *m : qAsConst(w.moduleList)) {
@@ -889,16 +889,15 @@ private slots:
             }
         }
         QVERIFY(checked > 0);
-        // 上传参数 and 下载参数 of the temperature page.
-        for (const char *name : { "pushButton_5", "pushButton_4" })
-            QVERIFY2(scrolledTo.contains(QStringLiteral("RVT-C800/") + QLatin1String(name)),
-                qPrintable(scrolledTo.join(QLatin1Char('|'))));
+        // No page is taller than the page area: nothing needed scrolling to.
+        QVERIFY2(scrolledTo.isEmpty(), qPrintable(scrolledTo.join(QLatin1Char('|'))));
         QVERIFY(w.grab().save(
             QCoreApplication::applicationDirPath() + QStringLiteral("/mainwindow_1366x740_%1.png").arg(language)));
     }
 
     // A window too short for the pages, after a scan of a temperature controller and a coupler
-    // with two sub-modules, so the page area scrolls.
+    // with two sub-modules, so the page area scrolls. The pages fit a laptop's screen, so here
+    // each needs more than the window has, as a page with more fields than the screen would.
     static bool showShortAfterAScan(MainWindow &w)
     {
         w.applyStoredLanguage();
@@ -915,6 +914,14 @@ private slots:
         coupler.setParamBytes(couplerParams);
         feed(w, coupler);
         w.Endscan();
+        for (::module *m : qAsConst(w.moduleList)) {
+            QList<moduleFrame *> frames { m };
+            for (submodule *s : m->submodules)
+                frames << s;
+            for (moduleFrame *frame : qAsConst(frames))
+                for (menubase *page : qAsConst(frame->pageList))
+                    page->setMinimumHeight(900);
+        }
         w.show();
         w.showNormal();
         w.resize(900, 500);

@@ -5,10 +5,12 @@
 // text), the scan dialog (its arrow and address fields), the firmware dialog, the IO-Link copy
 // buttons and the weighing panel (whole, not cut by a scroll area of its own). Each case also
 // leaves a screenshot beside the test program.
+#include "downdialog.h"
 #include "ecatmodbusconfig.h"
 #include "fakemodule.h"
 #include "firmwaredialog.h"
 #include "io_monitor_curve_dialog.h"
+#include "iolinkparamframe_ctrl.h"
 #include "ioutlinkblock.h"
 #include "ioutlinkform.h"
 #include "mainwindow.h"
@@ -20,6 +22,7 @@
 #include "platformlists.h"
 #include "promptrecorder.h"
 #include "scandialog.h"
+#include "serialline.h"
 #include "submodule.h"
 #include "tempappdir.h"
 #include "tempctl_manual_dialog.h"
@@ -37,6 +40,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -104,6 +108,37 @@ public:
             const int needed = QFontMetrics(font).horizontalAdvance(text) + 2 * margin;
             if (needed > h->sectionSize(i))
                 add(where, text, QStringLiteral("needs %1 px, has %2").arg(needed).arg(h->sectionSize(i)));
+        }
+    }
+    // Every column whole in the table's view as the table first shows, unscrolled: a column
+    // past the view's edge has its header text cut there.
+    void columnsInView(QTableWidget *t, const QString &where)
+    {
+        QHeaderView *h = t->horizontalHeader();
+        const int view = t->viewport()->width();
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i))
+                continue;
+            const int right = h->sectionViewportPosition(i) + h->sectionSize(i);
+            if (h->sectionViewportPosition(i) < 0 || right > view) {
+                const QString text = t->horizontalHeaderItem(i) ? t->horizontalHeaderItem(i)->text() : QString();
+                add(where, text, QStringLiteral("ends at %1 px in a %2 px view").arg(right).arg(view));
+            }
+        }
+    }
+    // The texts of a table's items, each whole in its cell.
+    void cells(QTableWidget *t, const QString &where)
+    {
+        const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            for (int c = 0; c < t->columnCount(); ++c) {
+                const QTableWidgetItem *item = t->item(r, c);
+                if (!item || item->text().isEmpty() || t->isColumnHidden(c))
+                    continue;
+                const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text()) + 2 * margin;
+                if (needed > t->columnWidth(c))
+                    add(where, item->text(), QStringLiteral("needs %1 px, has %2").arg(needed).arg(t->columnWidth(c)));
+            }
         }
     }
     // The header texts of a tree and what its cells show (icon, indentation and text alike).
@@ -546,6 +581,16 @@ private slots:
                     for (QPushButton *b : page->findChildren<QPushButton *>())
                         if (b->isVisible() && b->objectName().startsWith(QLatin1String("btnCopy")))
                             fit.button(b, where, true);
+                    // A request that found its port gone says why in its row's result.
+                    for (IoLinkParamFrame_Ctrl *frame : page->findChildren<IoLinkParamFrame_Ctrl *>()) {
+                        if (!frame->isVisible())
+                            continue;
+                        frame->showUnsent(3,
+                            SerialLine::portProblem(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+                                QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory")));
+                        QCoreApplication::processEvents();
+                        fit.cells(child<QTableWidget>(frame, "tableWidget"), where);
+                    }
                 } else {
                     fit.everything(page, where, page);
                 }
@@ -587,6 +632,12 @@ private slots:
             QCOMPARE(ecatTable->rowCount(), ModbusFunctionCode::Count);
             fit.header(ecatTable->horizontalHeader(), QStringLiteral("EtherCAT gateway, imported"));
             fit.everything(ecatTable, QStringLiteral("EtherCAT gateway rows"));
+            // In English the headers and choices are wider than a laptop's page can hold: there
+            // the table scrolls sideways.
+            if (language == 0) {
+                ecatTable->horizontalScrollBar()->setValue(0);
+                fit.columnsInView(ecatTable, QStringLiteral("EtherCAT gateway"));
+            }
             fit.page(ecatPage, QStringLiteral("EtherCAT gateway"));
             QVERIFY(w.grab().save(shotName(QStringLiteral("ethercat_gateway"), shot, size)));
 
@@ -677,6 +728,24 @@ private slots:
             if (language == 1)
                 fit.english(&firmware, QStringLiteral("firmware update"));
             QVERIFY(firmware.grab().save(shotName(QStringLiteral("firmware"), shot, size)));
+        }
+        {
+            // The parameter download with a module reached through a long device path.
+            module *serial = w.moduleList.first();
+            const auto type = serial->connType;
+            const QString port = serial->comstr;
+            serial->connType = modulebase::CONNEST_COM;
+            serial->comstr = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+            DownDialog down;
+            down.setModuleList(w.moduleList);
+            serial->connType = type;
+            serial->comstr = port;
+            QVERIFY(showDialog(&down));
+            auto *downTable = child<QTableWidget>(&down, "tableWidget");
+            fit.cells(downTable, QStringLiteral("parameter download"));
+            fit.header(downTable->horizontalHeader(), QStringLiteral("parameter download"));
+            fit.columnsInView(downTable, QStringLiteral("parameter download"));
+            QVERIFY(down.grab().save(shotName(QStringLiteral("download"), shot, size)));
         }
         {
             SCANDialog scan;
