@@ -590,7 +590,7 @@ private slots:
         second.setCutter(cutEnds);
         QSignalSpy firstFrames(&first, &SerialLink::frameReceived);
         QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
-        QVERIFY(first.open(byLink ? link : peer.portName()));
+        QVERIFY2(first.open(byLink ? link : peer.portName()), qPrintable(first.errorString()));
         QVERIFY2(second.open(relative), qPrintable(second.errorString()));
         QCOMPARE(registry().line(relative), registry().line(byLink ? link : peer.portName()));
         QVERIFY(first.write("A"));
