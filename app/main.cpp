@@ -1,6 +1,7 @@
 #include "builtinpages.h"
 #include "mainwindow.h"
 #include "resourceinit.h"
+#include "serialportregistry.h"
 
 #include <QApplication>
 
@@ -17,5 +18,7 @@ int main(int argc, char *argv[])
         window.show();
         result = app.exec();
     }
+    // The serial lines close while the application is still there.
+    SerialPortRegistry::shutdown();
     return result;
 }

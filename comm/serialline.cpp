@@ -50,6 +50,15 @@ bool SerialLine::open(QString *problem, QString *reason)
     if (isOpen() || isLentOut())
         return true;
     closePort();
+    // A pseudo-terminal that vanished under the users is not reopened as the next program's.
+    QString gone;
+    if (!SerialPortRegistry::instance().isStillItsDevice(m_portName, this, &gone)) {
+        if (problem)
+            *problem = portProblem(m_portName, QSerialPort::DeviceNotFoundError, gone);
+        if (reason)
+            *reason = gone;
+        return false;
+    }
     // A blocking worker that opened the port without lending it first holds it.
     if (!SerialPortRegistry::instance().acquire(m_portName, this)) {
         const QString why = tr("扫描或下载正在使用");

@@ -20,11 +20,21 @@ class SerialLine;
 // while its port is open. A holder that is destroyed gives its ports back. acquire/release and
 // the write times are thread-safe (workers borrow from their own threads); lines and lending
 // belong to the GUI thread.
+//
+// A line is known by its device only while it has that device (open, or lent to a worker): once
+// it moves to another device or closes, the old device and the other names it was asked by lead
+// to it no more, since a device number is given to the next adapter plugged in.
+//
+// The registry lives from its first use until shutdown(), which the application's destructor
+// runs too: the lines close before the application goes, never at the program's exit.
 class SerialPortRegistry : public QObject
 {
     Q_OBJECT
 public:
     static SerialPortRegistry &instance();
+    // Closes and deletes every line, and the registry with them (GUI thread, the application
+    // still there). A later instance() starts a new one.
+    static void shutdown();
 
     // The shared line of name, made on first use (GUI thread).
     SerialLine *line(const QString &name);
@@ -37,6 +47,11 @@ public:
     bool isLentOut(const QString &name) const;
     // A line opened name's port: its device is known by the names it was opened under from now on.
     void noteDevice(const QString &name, SerialLine *line);
+    // False, with the system's words in reason, when line's users had a pseudo-terminal that
+    // has gone and name now leads to another one: terminal numbers are shared by every program
+    // on the machine, and a new terminal under the old number is somebody else's. A name that is
+    // a link made anew since is followed (a simulator restarted behind its link).
+    bool isStillItsDevice(const QString &name, const SerialLine *line, QString *reason = nullptr) const;
 
     // True when name was free (or already held by holder) and is now held by holder.
     bool acquire(const QString &name, QObject *holder);
@@ -52,13 +67,39 @@ public:
     void noteWrite(const QString &name);
     qint64 msSinceWrite(const QString &name) const;
 
-    // The name as the system resolves it: a bare name is a device under /dev (Unix), a path is
+    // The name as the system resolves it: a name not written from the root or from the working
+    // folder ("./", "../") is under /dev, as the serial port opens it (Unix); a path is
     // followed through its links; COM names are compared without case.
     static QString key(const QString &name);
 
 private:
     SerialPortRegistry();
     ~SerialPortRegistry() override;
+
+    // What a file is, so that another one under the same name is told apart.
+    struct Identity
+    {
+        bool valid = false;
+        quint64 fs = 0;
+        quint64 node = 0;
+        quint64 device = 0;
+        qint64 changedNs = 0;
+        // Where a link points.
+        QString target;
+        bool operator==(const Identity &o) const
+        {
+            return valid == o.valid && fs == o.fs && node == o.node && device == o.device && changedNs == o.changedNs
+                && target == o.target;
+        }
+    };
+    static Identity identify(const QString &path, bool followLinks);
+    static bool isPseudoTerminal(const Identity &device);
+    // What a line's users had: the device it opened, and the link it was named by.
+    struct Opened
+    {
+        Identity device;
+        Identity link;
+    };
 
     struct Hold
     {
@@ -71,6 +112,13 @@ private:
     // Lexical form of a name, before any link is followed.
     static QString spelled(const QString &name);
     SerialLine *findLine(const QString &name) const;
+    static bool isIdle(const SerialLine *line);
+    // line has the device of key from now on.
+    void bind(SerialLine *line, const QString &key);
+    // line has no device: its device key and the names others asked it by are dropped.
+    void unbind(SerialLine *line);
+    // A line gave its port back: lent, lost under its users, or left by them.
+    void lineClosed(SerialLine *line);
 
     mutable QMutex m_mutex;
     QHash<QString, Hold> m_holds;
@@ -81,6 +129,9 @@ private:
     // By the names lines were asked for, and by the devices they opened.
     QHash<QString, SerialLine *> m_byName;
     QHash<QString, SerialLine *> m_byDevice;
+    // The device key each line has.
+    QHash<const SerialLine *, QString> m_deviceOf;
+    QHash<const SerialLine *, Opened> m_opened;
     QList<SerialLine *> m_lines;
 };
 

@@ -482,7 +482,10 @@ private slots:
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         QSerialPort other(peer.portName());
-        const QString port = held ? peer.portName() : QStringLiteral("/nonexistent/tty-io");
+        // A missing name of its own: a copy of this test running beside it locks the name it tries.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString port = held ? peer.portName() : dir.filePath(QStringLiteral("tty-io"));
         if (held)
             QVERIFY(other.open(QIODevice::ReadWrite));
         makeModule(modulebase::CONNEST_COM, port);

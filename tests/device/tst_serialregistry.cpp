@@ -10,12 +10,18 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <fcntl.h>
 #include <memory>
 #include <random>
+#include <stdlib.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 // Frames ended by "#end".
@@ -550,9 +556,189 @@ private slots:
         QVERIFY(!link.isOpen());
         other.close();
         QVERIFY(link.open(peer.portName()));
-        QVERIFY(!link.open(QStringLiteral("/dev/rivudo-no-such-port")));
-        QCOMPARE(link.errorString(),
-            QString::fromUtf8("串口%1不存在：%2").arg("/dev/rivudo-no-such-port", link.systemError()));
+        // Its own missing name: a copy of this test running beside it locks the name it tries.
+        const QString missing = QStringLiteral("/dev/rivudo-no-such-port-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(!link.open(missing));
+        QCOMPARE(link.errorString(), QString::fromUtf8("串口%1不存在：%2").arg(missing, link.systemError()));
+    }
+
+    // A device is also named from the device folder, as the serial port opens it: "pts/0" as
+    // "serial/by-id/..." is written. It is the same device, on the same line.
+    void nameUnderTheDeviceFolder_data()
+    {
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("after its full path") << false;
+        QTest::newRow("after a link to it") << true;
+    }
+
+    void nameUnderTheDeviceFolder()
+    {
+        QFETCH(bool, byLink);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        QVERIFY(peer.portName().startsWith("/dev/"));
+        const QString relative = peer.portName().mid(5);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("adapter"));
+        QVERIFY(QFile::link(peer.portName(), link));
+        peer.addReply("A", "a#end");
+        peer.addReply("B", "b#end");
+        SerialLink first;
+        SerialLink second;
+        first.setCutter(cutEnds);
+        second.setCutter(cutEnds);
+        QSignalSpy firstFrames(&first, &SerialLink::frameReceived);
+        QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
+        QVERIFY2(first.open(byLink ? link : peer.portName()), qPrintable(first.errorString()));
+        QVERIFY2(second.open(relative), qPrintable(second.errorString()));
+        QCOMPARE(registry().line(relative), registry().line(byLink ? link : peer.portName()));
+        QVERIFY(first.write("A"));
+        QVERIFY(second.write("B"));
+        QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count(), 1, 10000);
+        QCOMPARE(firstFrames.at(0).at(0).toByteArray(), QByteArray("a"));
+        QCOMPARE(secondFrames.at(0).at(0).toByteArray(), QByteArray("b"));
+        QCOMPARE(peer.received(), QByteArray("AB"));
+        QCOMPARE(SerialPortRegistry::key(relative), peer.portName());
+        QCOMPARE(SerialPortRegistry::key(QStringLiteral("serial/by-id/usb-rivudo-none")),
+            QStringLiteral("/dev/serial/by-id/usb-rivudo-none"));
+    }
+
+    // A coupler's adapter plugged in again comes up as another device and its link follows; its
+    // line goes with it. The old device number then goes to another coupler's adapter, whose page
+    // gets a line of its own, however either page names its device.
+    void movedLineLeavesItsOldDevice_data()
+    {
+        QTest::addColumn<bool>("alsoByPath");
+        QTest::addColumn<bool>("bare");
+        QTest::newRow("first asked by its link") << false << false;
+        QTest::newRow("first asked by its link and its device path") << true << false;
+        QTest::newRow("then asked from the device folder") << true << true;
+    }
+
+    void movedLineLeavesItsOldDevice()
+    {
+        QFETCH(bool, alsoByPath);
+        QFETCH(bool, bare);
+        SerialPeer oldDevice;
+        SerialPeer newDevice;
+        QVERIFY(oldDevice.isOpen());
+        QVERIFY(newDevice.isOpen());
+        oldDevice.addReply("T", "old#end");
+        newDevice.addReply("T", "new#end");
+        newDevice.addReply("A", "a#end");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("coupler-a"));
+        QVERIFY(QFile::link(oldDevice.portName(), link));
+        SerialLink a;
+        SerialLink sibling;
+        a.setCutter(cutEnds);
+        QSignalSpy aFrames(&a, &SerialLink::frameReceived);
+        QVERIFY(a.open(link));
+        if (alsoByPath)
+            QVERIFY(sibling.open(oldDevice.portName()));
+        {
+            // Replugged while a scan has the port: the link names the new device.
+            SerialLease lease(link);
+            QVERIFY(QFile::remove(link));
+            QVERIFY(QFile::link(newDevice.portName(), link));
+        }
+        QVERIFY(a.write("A"));
+        QTRY_COMPARE_WITH_TIMEOUT(aFrames.count(), 1, 10000);
+        QCOMPARE(aFrames.at(0).at(0).toByteArray(), QByteArray("a"));
+        SerialLink b;
+        b.setCutter(cutEnds);
+        QSignalSpy bFrames(&b, &SerialLink::frameReceived);
+        QVERIFY2(b.open(bare ? oldDevice.portName().mid(5) : oldDevice.portName()), qPrintable(b.errorString()));
+        QVERIFY(b.write("T"));
+        QTRY_COMPARE_WITH_TIMEOUT(bFrames.count(), 1, 10000);
+        QCOMPARE(bFrames.at(0).at(0).toByteArray(), QByteArray("old"));
+        QCOMPARE(oldDevice.received(), QByteArray("T"));
+        QCOMPARE(newDevice.received(), QByteArray("A"));
+        QVERIFY(registry().line(oldDevice.portName()) != registry().line(link));
+        // Closed, a line leads from no device.
+        a.close();
+        sibling.close();
+        QVERIFY(registry().line(newDevice.portName()) != registry().line(oldDevice.portName()));
+    }
+
+    // Terminal numbers are shared by every program on the machine: the terminal that vanished
+    // under a line is not opened again when the next terminal made takes its number, here or in
+    // another program. A page that opens that number anew gets it on a line of its own.
+    void vanishedTerminalIsNotTheNextOne()
+    {
+        auto peer = std::make_unique<SerialPeer>();
+        QVERIFY(peer->isOpen());
+        peer->addReply("A", "a#end");
+        const QString path = peer->portName();
+        SerialLink link;
+        link.setCutter(cutEnds);
+        QSignalSpy frames(&link, &SerialLink::frameReceived);
+        QSignalSpy errors(&link, &SerialLink::linkError);
+        QVERIFY(link.open(path));
+        QVERIFY(link.write("A"));
+        QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 1, 10000);
+        peer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(errors.count() >= 1, 10000);
+        // Terminals take the lowest free number: making them here soon reaches the dead one's,
+        // unless another program took it first.
+        std::vector<int> masters;
+        const auto closeAll = qScopeGuard([&masters] {
+            for (int fd : masters)
+                ::close(fd);
+        });
+        int ours = -1;
+        while (!QFileInfo::exists(path) && masters.size() < 512) {
+            const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            QVERIFY(fd >= 0);
+            masters.push_back(fd);
+            QVERIFY(::grantpt(fd) == 0 && ::unlockpt(fd) == 0);
+            if (QString::fromLocal8Bit(::ptsname(fd)) == path)
+                ours = fd;
+        }
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!link.write("A"));
+        QVERIFY2(link.lastError().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(link.lastError()));
+        QVERIFY(link.isOpen());
+        if (ours < 0)
+            return;
+        char byte;
+        QCOMPARE(::read(ours, &byte, 1), ssize_t(-1));
+        SerialLink page;
+        QVERIFY2(page.open(path), qPrintable(page.errorString()));
+        QVERIFY(page.write("N"));
+        QByteArray got;
+        QTRY_VERIFY_WITH_TIMEOUT((::read(ours, &byte, 1) == 1 && (got += byte, true), got == "N"), 10000);
+        QVERIFY(!link.write("A"));
+        // Left by its user and opened again, the name is what the user chose.
+        link.close();
+        page.close();
+        QVERIFY2(link.open(path), qPrintable(link.errorString()));
+    }
+
+    // A program that returns from main with its serial lines open ends with status 0 and says
+    // nothing.
+    void programEndsCleanly()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        // Run by hand as by CTest: the platform's own screen lives until exit by design.
+        if (!environment.contains(QStringLiteral("LSAN_OPTIONS"))) {
+            environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                QStringLiteral("suppressions=" RIVUDO_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0"));
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/serialexit"), QStringList());
+        QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+        const QByteArray errors = program.readAllStandardError();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(errors.isEmpty(), errors.constData());
     }
 
     // A scan or a download borrows the port from the line: its users pause, what they handed

@@ -1,5 +1,8 @@
 #include "serialpeer.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,11 +12,43 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // Bytes queued for a reader that does not read; repeating replies stop growing past it.
 constexpr int maxBacklog = 64 * 1024;
+
+// The lock file the serial port takes for a device, where the serial port looks for it.
+QString portLockPath(const QString &device)
+{
+    QString file = device.startsWith(QLatin1String("/dev/")) ? device.mid(5) : device;
+    file.replace(QLatin1Char('/'), QLatin1Char('_'));
+    file.prepend(QLatin1String("/LCK.."));
+    for (const char *dir : { "/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp", "/var/tmp",
+             "/var/lock/lockdev", "/run/lock" }) {
+        const QFileInfo info(QString::fromLatin1(dir));
+        if (info.isReadable() && (QFile::exists(info.filePath() + file) || info.isWritable()))
+            return info.filePath() + file;
+    }
+    return QString();
+}
+
+// Terminal numbers are shared by every program on the machine: a program whose terminal of this
+// number vanished keeps its lock until it notices, and would refuse the code under test.
+bool lockedByAnother(const QString &device)
+{
+    const QString path = portLockPath(device);
+    if (path.isEmpty())
+        return false;
+    QLockFile lock(path);
+    // Only a live holder counts, however old its lock.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return true;
+    lock.unlock();
+    return false;
+}
 
 } // namespace
 
@@ -53,12 +88,29 @@ SerialPeer::Reply SerialPeer::talking(const QByteArray &chunk, int periodMs)
 
 SerialPeer::SerialPeer()
 {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    char name[128];
+    // Terminals whose number another program still has locked are kept until one is free, so
+    // that the next one made has another number.
+    std::vector<int> skipped;
+    for (int tries = 0; tries < 64; ++tries) {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0)
+            break;
+        if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 || ptsname_r(m_master, name, sizeof name) != 0) {
+            ::close(m_master);
+            m_master = -1;
+            break;
+        }
+        if (!lockedByAnother(QString::fromLocal8Bit(name)))
+            break;
+        skipped.push_back(m_master);
+        m_master = -1;
+    }
+    for (int fd : skipped)
+        ::close(fd);
     if (m_master < 0)
         return;
-    char name[128];
-    if (grantpt(m_master) != 0 || unlockpt(m_master) != 0 || ptsname_r(m_master, name, sizeof name) != 0
-        || pipe(m_wake) != 0) {
+    if (pipe(m_wake) != 0) {
         ::close(m_master);
         m_master = -1;
         return;
