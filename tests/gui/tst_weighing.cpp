@@ -6,6 +6,8 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "promptrecorder.h"
+#include "rivalreader.h"
+#include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "testsupport.h"
@@ -414,16 +416,25 @@ private slots:
         auto *problem = child<QLabel>(page.get(), "label_problem");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        // One state at a time: never linked and an error beside it.
+        QStringList both;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (problem->isVisible() && button->text() == QString::fromUtf8("连接成功") && !both.contains(problem->text()))
+                both << problem->text();
+        });
+        watch.start(5);
         QElapsedTimer clock;
         clock.start();
         peer.reset();
         // Unplugged, the adapter's link goes too: the dead terminal's number may soon be another's.
         QFile::remove(path);
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
+        watch.stop();
+        QVERIFY2(both.isEmpty(), qPrintable(both.join(QLatin1Char('|'))));
         QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
-        QVERIFY2(problem->text().startsWith(QString::fromUtf8("串口%1").arg(path))
-                && problem->text().contains(QString::fromUtf8("：")),
-            qPrintable(problem->text()));
+        // A missing device is said to be missing, whatever error the port showed as it went.
+        QVERIFY2(problem->text().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(problem->text()));
         QVERIFY(problem->isVisible());
         QVERIFY(page->uart == nullptr);
         if (!factory)
@@ -442,6 +453,66 @@ private slots:
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
         QVERIFY(!problem->isVisible());
+    }
+
+    // Another program opens the coupler's terminal by its real name while the page is linked
+    // through a link name, and takes many of the bytes: while the module is heard the page stays
+    // linked and shows no error, and it keeps getting the module's values.
+    void anotherReaderOnTheTerminal()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("scale"));
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        QVERIFY(QFile::link(peer.portName(), path));
+        auto device = std::make_shared<FakeWeighing>();
+        device->setGross(0, 1000);
+        peer.addDevice(device);
+        SerialScale owner(path);
+        Weigh_Form page;
+        page.attachModule(&owner);
+        page.show();
+        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        auto *problem = child<QLabel>(&page, "label_problem");
+        auto *net = child<QLineEdit>(page.channelMap.value(0), "lineEdit_net");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(net->text(), QString("100.0"), 5000);
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+
+        // The port does not fail under the page while the device is there.
+        QVERIFY(page.uart);
+        QSignalSpy failures(page.uart, &SerialLink::linkError);
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (problem->isVisible() && (shown.isEmpty() || shown.last() != problem->text()))
+                shown << problem->text();
+        });
+        watch.start(5);
+        int taken = 0;
+        {
+            RivalReader rival(peer.portName());
+            QVERIFY(rival.isOpen());
+            // Many arrivals to race for: the module's replies and a byte of noise each
+            // millisecond (any byte is a sign of life).
+            QTimer noise;
+            connect(&noise, &QTimer::timeout, [&peer] { peer.send(hex("00")); });
+            noise.start(1);
+            // A plain event loop: QTest::qWait sleeps between its rounds and the rival would win
+            // every race.
+            QEventLoop loop;
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+            taken = rival.taken();
+        }
+        QVERIFY2(taken > 0, "the other program took nothing");
+        device->setGross(0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(net->text(), QString("200.0"), 5000);
+        watch.stop();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.value(0).value(0).toString()));
     }
 
     // A weighing page and the IO-Link link of one coupler poll side by side while the module
