@@ -1,8 +1,10 @@
 #include "uartthread.h"
 
+#include "leasereply.h"
 #include "serialportregistry.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QtEndian>
@@ -101,7 +103,13 @@ bool uartthread::waitread(int type)
         if (serialPort->waitForReadyRead(qMax(1, step)))
             silence.restart();
     }
-    const QByteArray data = serialPort->readAll();
+    // Late replies to what the coupler's pages asked before the port was lent are theirs, not
+    // the module's answer to this request, however late they come.
+    QList<QByteArray> pages;
+    const bool endMarked = type == 0 || type == 2 || type == 6 || type == 7;
+    const QByteArray data = LeaseReply::own(serialPort->readAll(), endMarked, &pages);
+    if (!pages.isEmpty())
+        qDebug() << "serial worker" << portName << "left" << pages.size() << "page replies aside";
     if (cut || data.isEmpty() || type < 0 || type > 8)
         return false;
 
