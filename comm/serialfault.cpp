@@ -31,13 +31,13 @@ QSerialPort::SerialPortError SerialFault::judge(QSerialPort *port, const QString
         return error;
 #ifdef Q_OS_UNIX
     switch (error) {
-    case QSerialPort::ReadError:
-    case QSerialPort::ResourceError:
-    case QSerialPort::UnknownError:
-    case QSerialPort::UnsupportedOperationError:
-        break;
-    default:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+    case QSerialPort::NotOpenError:
         return error;
+    default:
+        break;
     }
     if (hungUp(port)) {
         // The error number Qt shows may be any left over: say what happened to the device.
@@ -46,6 +46,9 @@ QSerialPort::SerialPortError SerialFault::judge(QSerialPort *port, const QString
             *reason = qt_error_string(missing ? ENOENT : EIO);
         return missing ? QSerialPort::DeviceNotFoundError : QSerialPort::ResourceError;
     }
+    // Qt names every read that found nothing one of these.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return error;
     port->clearError();
     // A resource error stopped the port's reading: setting the buffer size starts it again.
     if (error == QSerialPort::ResourceError)

@@ -34,6 +34,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 
@@ -67,6 +68,30 @@ struct SerialScale : modulebase
         connType = CONNEST_COM;
         comstr = port;
     }
+};
+
+// Counts the timer events of one timer of an object.
+class TickCounter : public QObject
+{
+public:
+    TickCounter(QObject *watched, int timerId)
+        : m_watched(watched)
+        , m_timerId(timerId)
+    {
+        watched->installEventFilter(this);
+    }
+    ~TickCounter() override { m_watched->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == m_timerId)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QObject *m_watched;
+    int m_timerId;
 };
 
 template <class T> T *child(QObject *parent, const char *name)
@@ -371,13 +396,17 @@ private slots:
         }
         noiseTimer.start();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        // Counted in the page's own ticks, which a loaded machine delays as much as the frames.
+        TickCounter ticks(&page, page.timerId);
         const int before = peer.received().count(poll);
-        clock.restart();
         QTest::qWait(2000);
         const int frames = peer.received().count(poll) - before;
-        const qint64 took = clock.elapsed();
-        // Ten a second; three a second when each frame waited for a reply that never came.
-        QVERIFY2(frames >= int(took / 100) - 6 && frames <= int(took / 100) + 1, qPrintable(QString::number(frames)));
+        const int ticked = ticks.count;
+        // One a tick; one in three when each frame waited for a reply that never came. A frame
+        // may be on its way at either end.
+        QVERIFY2(ticked >= 10, qPrintable(QString::number(ticked)));
+        QVERIFY2(frames >= ticked - 2 && frames <= ticked + 2,
+            qPrintable(QStringLiteral("%1 frames in %2 ticks").arg(frames).arg(ticked)));
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
         QVERIFY(page.timerId >= 0);
     }
