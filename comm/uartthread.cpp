@@ -92,8 +92,15 @@ bool uartthread::waitread(int type)
         if (stopRequested())
             return false;
         const qint64 quiet = silence.elapsed();
-        if (quiet >= replySilenceMs)
+        if (quiet >= replySilenceMs) {
+            // A thread held up past the silence has not looked at the port meanwhile: only
+            // bytes it finds there now can tell a quiet line from a late look.
+            if (serialPort->waitForReadyRead(0)) {
+                silence.restart();
+                continue;
+            }
             break;
+        }
         const qint64 left = replyTimeLimitMs - total.elapsed();
         if (left <= 0) {
             cut = true;
