@@ -233,9 +233,8 @@ private slots:
         QTest::addColumn<int>("lateMs");
         for (bool download : { false, true }) {
             for (int late : { 0, 400, 450, 700, 1200 })
-                QTest::newRow(qPrintable(QStringLiteral("%1, pages answered %2 ms late")
-                                             .arg(download ? "download" : "scan")
-                                             .arg(late)))
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, pages answered %2 ms late").arg(download ? "download" : "scan").arg(late)))
                     << download << late;
         }
     }
@@ -615,24 +614,23 @@ private slots:
                                      << QByteArrayList {} << QByteArray("R\r\n");
         // Late replies to the coupler's pages come around the module's answers: they are the
         // pages', never part of the scan's.
-        const QByteArray weighReply = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8")) + "\x5A";
+        const QByteArray weighReply
+            = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8")) + "\x5A";
         const QByteArray ioLinkReply = PlugFrame::build(0x15, 0x04, hex("01 02 03")) + "\x5A";
         const QByteArray monitorReply = ioReply(hex("A5 14 00 00 00 03 F0 00"));
-        QTest::newRow("page replies before the answers")
-            << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
-                   p.addReply("R\r\n", SerialPeer::split({ weighReply, monitorReply + ioLinkReply, info }, 60));
-                   p.addReply("G\r\n", monitorReply + weighReply + params);
-               })
-            << QByteArrayList { info } << QByteArrayList { params } << rg;
-        QTest::newRow("page replies after the answers")
-            << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
-                   p.addReply("R\r\n", SerialPeer::split({ info, ioLinkReply + weighReply }, 60));
-                   p.addReply("G\r\n", params + monitorReply);
-               })
-            << QByteArrayList { info } << QByteArrayList { params } << rg;
-        QTest::newRow("only page replies") << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
-            p.addReply("R\r\n", weighReply + monitorReply);
-        }) << QByteArrayList {} << QByteArrayList {} << QByteArray("R\r\n");
+        QTest::newRow("page replies before the answers") << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
+            p.addReply("R\r\n", SerialPeer::split({ weighReply, monitorReply + ioLinkReply, info }, 60));
+            p.addReply("G\r\n", monitorReply + weighReply + params);
+        }) << QByteArrayList { info } << QByteArrayList { params }
+                                                         << rg;
+        QTest::newRow("page replies after the answers") << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
+            p.addReply("R\r\n", SerialPeer::split({ info, ioLinkReply + weighReply }, 60));
+            p.addReply("G\r\n", params + monitorReply);
+        }) << QByteArrayList { info } << QByteArrayList { params }
+                                                        << rg;
+        QTest::newRow("only page replies")
+            << std::function<void(SerialPeer &)>([=](SerialPeer &p) { p.addReply("R\r\n", weighReply + monitorReply); })
+            << QByteArrayList {} << QByteArrayList {} << QByteArray("R\r\n");
         QTest::newRow("stale bytes are cleared") << std::function<void(SerialPeer &)>([](SerialPeer &p) {
             p.send("junk#end");
             p.waitForPortInput();

@@ -449,7 +449,8 @@ private slots:
         QStringList both;
         QTimer watch;
         connect(&watch, &QTimer::timeout, [&] {
-            if (problem->isVisible() && button->text() == QString::fromUtf8("连接成功") && !both.contains(problem->text()))
+            if (problem->isVisible() && button->text() == QString::fromUtf8("连接成功")
+                && !both.contains(problem->text()))
                 both << problem->text();
         });
         watch.start(5);
@@ -463,7 +464,8 @@ private slots:
         QVERIFY2(both.isEmpty(), qPrintable(both.join(QLatin1Char('|'))));
         QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
         // A missing device is said to be missing, whatever error the port showed as it went.
-        QVERIFY2(problem->text().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(problem->text()));
+        QVERIFY2(
+            problem->text().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(problem->text()));
         QVERIFY(problem->isVisible());
         QVERIFY(page->uart == nullptr);
         if (!factory)
