@@ -501,6 +501,16 @@ void SerialLine::lendOut()
     emit lentOutChanged(true);
 }
 
+void SerialLine::takeBorrowedReplies(const QByteArray &bytes)
+{
+    // Once the port is back its own reads may hold part of a frame: these would cut into it.
+    if (!isLentOut() || bytes.isEmpty())
+        return;
+    m_rx.append(bytes);
+    if (!m_routing)
+        route();
+}
+
 void SerialLine::takeBack()
 {
     if (m_lent <= 0 || --m_lent > 0)

@@ -2,6 +2,7 @@
 #define UARTTHREAD_H
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -39,7 +40,8 @@ public:
     // type: 0, 2, 6, 7 need "end" past the first byte, 1, 4, 5 any data, 8 the firmware
     // confirmation. A reply still running at replyTimeLimitMs counts as no reply. Late replies to
     // the coupler's pages read with it are told apart by what they are and left aside
-    // (LeaseReply): they are never part of the reply, nor an answer on their own.
+    // (LeaseReply) and handed to their pages: they are never part of the reply, nor an answer on
+    // their own.
     bool waitread(int type);
 
     // 0x43 and data.
@@ -84,6 +86,8 @@ private:
     // Drops what comes shortly after the port was lent, in answer to a page's last requests;
     // replies later than that are told apart by waitread.
     void dropInFlight();
+    // Gives the pages' replies read while the port was lent to the line they share.
+    void handOver(const QList<QByteArray> &pageReplies);
     // Writes bytes and waits (bounded) until they have all left the port.
     bool sendAll(const QByteArray &bytes, int msec);
     bool stopRequested() const { return cancel && cancel->load(); }

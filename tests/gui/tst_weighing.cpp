@@ -1,4 +1,5 @@
 #include "fakeiolinkmaster.h"
+#include "fakemodule.h"
 #include "fakeweighing.h"
 #include "iolink_module.h"
 #include "iolinkportsetframe_ctrl.h"
@@ -6,6 +7,7 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "promptrecorder.h"
+#include "scandialog.h"
 #include "rivalreader.h"
 #include "seriallink.h"
 #include "serialpeer.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSet>
@@ -544,6 +547,61 @@ private slots:
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
         QVERIFY2(failures.isEmpty(), qPrintable(failures.value(0).value(0).toString()));
+    }
+
+    // A tare asked just before a serial scan borrows the port, answered while the scan has it:
+    // the result reaches the page, and the scan finds its coupler.
+    void resultDuringAScan_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("answered at once") << 0;
+        QTest::newRow("answered 400 ms late") << 400;
+        QTest::newRow("answered 900 ms late") << 900;
+    }
+    void resultDuringAScan()
+    {
+        QFETCH(int, lateMs);
+        PromptRecorder prompts;
+        FakeModule fake(QStringLiteral("127.0.0.15"));
+        fake.useExampleCoupler();
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        peer.addDevice(std::make_shared<FakeSerialModule>(fake));
+        auto device = std::make_shared<FakeWeighing>();
+        device->setGross(0, 1000);
+        peer.addDevice(device);
+        SerialScale owner(peer.portName());
+        Weigh_Form page;
+        page.attachModule(&owner);
+        page.show();
+        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+
+        FakeMisbehaviour late;
+        late.delayMs = lateMs;
+        device->setMisbehaviour(late);
+        child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
+        const auto tareAsked = [&device] {
+            for (const FakeWeighing::Request &r : device->requests()) {
+                if (r.command == WEIGH_TARE)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tareAsked(), 5000);
+        SCANDialog scan;
+        QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
+        QSignalSpy ended(&scan, &SCANDialog::endscan);
+        child<QRadioButton>(&scan, "radioButton_com")->click();
+        child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
+        child<QPushButton>(&scan, "pushButton")->click();
+        QVERIFY(ended.wait(60000) || ended.count() == 1);
+        QCOMPARE(modules.count(), 1);
+        QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
+        QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QString::fromUtf8("去皮/清皮成功"), 5000);
+        QCOMPARE(prompts.messages.size(), 0);
     }
 
     // A weighing page and the IO-Link link of one coupler poll side by side while the module
