@@ -1,6 +1,7 @@
 #include "serialline.h"
 
 #include "plugframe.h"
+#include "serialfault.h"
 #include "seriallink.h"
 #include "serialportregistry.h"
 
@@ -122,7 +123,12 @@ void SerialLine::onPortError()
 {
     if (!m_port || m_port->error() == QSerialPort::NoError)
         return;
-    const QString message = portProblem(m_portName, m_port->error(), m_port->errorString());
+    // A read that found nothing (another program on the device took the bytes) is no failure.
+    QString reason;
+    const QSerialPort::SerialPortError error = SerialFault::judge(m_port, m_portName, &reason);
+    if (error == QSerialPort::NoError)
+        return;
+    const QString message = portProblem(m_portName, error, reason);
     // A port that vanished (a cable pulled, a simulator restarted): the next request opens it again.
     qDebug().noquote() << "serial line" << m_portName << "failed:" << message;
     closePort();
@@ -502,6 +508,16 @@ void SerialLine::lendOut()
     m_unsettled = false;
     closePort();
     emit lentOutChanged(true);
+}
+
+void SerialLine::takeBorrowedReplies(const QByteArray &bytes)
+{
+    // Once the port is back its own reads may hold part of a frame: these would cut into it.
+    if (!isLentOut() || bytes.isEmpty())
+        return;
+    m_rx.append(bytes);
+    if (!m_routing)
+        route();
 }
 
 void SerialLine::takeBack()

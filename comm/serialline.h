@@ -69,6 +69,9 @@ public:
     // Counted: the port comes back when every lender has taken it back.
     void lendOut();
     void takeBack();
+    // Replies to this line's users that a scan or a download read while it had the port: they
+    // go where they would have gone had the line read them.
+    void takeBorrowedReplies(const QByteArray &bytes);
 
     // The text a user sees when port cannot be had or fails: the port and what is wrong with it.
     static QString portProblem(const QString &port, QSerialPort::SerialPortError error, const QString &reason);

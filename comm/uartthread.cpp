@@ -1,7 +1,10 @@
 #include "uartthread.h"
 
+#include "leasereply.h"
+#include "serialline.h"
 #include "serialportregistry.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -90,8 +93,15 @@ bool uartthread::waitread(int type)
         if (stopRequested())
             return false;
         const qint64 quiet = silence.elapsed();
-        if (quiet >= replySilenceMs)
+        if (quiet >= replySilenceMs) {
+            // A thread held up past the silence has not looked at the port meanwhile: only
+            // bytes it finds there now can tell a quiet line from a late look.
+            if (serialPort->waitForReadyRead(0)) {
+                silence.restart();
+                continue;
+            }
             break;
+        }
         const qint64 left = replyTimeLimitMs - total.elapsed();
         if (left <= 0) {
             cut = true;
@@ -101,7 +111,12 @@ bool uartthread::waitread(int type)
         if (serialPort->waitForReadyRead(qMax(1, step)))
             silence.restart();
     }
-    const QByteArray data = serialPort->readAll();
+    // Late replies to what the coupler's pages asked before the port was lent are theirs, not
+    // the module's answer to this request, however late they come.
+    QList<QByteArray> pages;
+    const bool endMarked = type == 0 || type == 2 || type == 6 || type == 7;
+    const QByteArray data = LeaseReply::own(serialPort->readAll(), endMarked, &pages);
+    handOver(pages);
     if (cut || data.isEmpty() || type < 0 || type > 8)
         return false;
 
@@ -187,10 +202,29 @@ void uartthread::closeCom()
     SerialPortRegistry::instance().release(portName, this);
 }
 
+void uartthread::handOver(const QList<QByteArray> &pageReplies)
+{
+    if (pageReplies.isEmpty() || !qApp)
+        return;
+    // To the line the pages share, in the GUI thread where it lives; nobody's when the port is
+    // not lent from a line.
+    const QString name = portName;
+    const QByteArray bytes = pageReplies.join();
+    QMetaObject::invokeMethod(
+        qApp,
+        [name, bytes] {
+            SerialPortRegistry &registry = SerialPortRegistry::instance();
+            if (registry.isLentOut(name))
+                registry.line(name)->takeBorrowedReplies(bytes);
+        },
+        Qt::QueuedConnection);
+}
+
 void uartthread::dropInFlight()
 {
     // A page's request written just before the port was lent may still draw its reply: let the
     // reply pass and drop it, so it is not read as the start of ours.
+    QByteArray dropped;
     const qint64 since = SerialPortRegistry::instance().msSinceWrite(portName);
     if (since >= 0 && since < inFlightMs + inFlightLimitMs) {
         const qint64 replyDue = qMax<qint64>(0, inFlightMs - since);
@@ -202,13 +236,22 @@ void uartthread::dropInFlight()
             if (now >= replyDue && now - lastByte >= inFlightQuietMs)
                 break;
             if (serialPort->waitForReadyRead(stopPollMs)) {
-                serialPort->readAll();
+                dropped += serialPort->readAll();
                 lastByte = clock.elapsed();
             }
         }
     }
     serialPort->clear();
-    serialPort->readAll();
+    dropped += serialPort->readAll();
+    // The page replies among them still go to their pages.
+    QList<QByteArray> pages;
+    for (int at = 0; at < dropped.size();) {
+        const int size = LeaseReply::pageReplyAt(dropped, at);
+        if (size > 0)
+            pages << dropped.mid(at, size);
+        at += qMax(1, size);
+    }
+    handOver(pages);
 }
 
 bool uartthread::download(const QByteArray &data)

@@ -2,6 +2,7 @@
 #define UARTTHREAD_H
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -37,7 +38,10 @@ public:
 
     // Reads one reply, ended by replySilenceMs without data, and judges it by the reply state
     // type: 0, 2, 6, 7 need "end" past the first byte, 1, 4, 5 any data, 8 the firmware
-    // confirmation. A reply still running at replyTimeLimitMs counts as no reply.
+    // confirmation. A reply still running at replyTimeLimitMs counts as no reply. Late replies to
+    // the coupler's pages read with it are told apart by what they are and left aside
+    // (LeaseReply) and handed to their pages: they are never part of the reply, nor an answer on
+    // their own.
     bool waitread(int type);
 
     // 0x43 and data.
@@ -79,8 +83,11 @@ private:
     // Borrows and opens the closed port; false when it is held elsewhere or cannot be opened.
     bool openPort();
     bool download(const QByteArray &data);
-    // Drops what may still come in answer to a page's request from before the port was lent.
+    // Drops what comes shortly after the port was lent, in answer to a page's last requests;
+    // replies later than that are told apart by waitread.
     void dropInFlight();
+    // Gives the pages' replies read while the port was lent to the line they share.
+    void handOver(const QList<QByteArray> &pageReplies);
     // Writes bytes and waits (bounded) until they have all left the port.
     bool sendAll(const QByteArray &bytes, int msec);
     bool stopRequested() const { return cancel && cancel->load(); }

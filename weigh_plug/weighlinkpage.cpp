@@ -33,8 +33,7 @@ bool WeighLinkPage::write(const QByteArray &frame)
         return false;
     if (uart->write(WeighCodec::onWire(frame)))
         return true;
-    m_problem = uart->lastError();
-    showProblem(m_problem);
+    noteProblem(uart->lastError());
     return false;
 }
 
@@ -44,9 +43,16 @@ bool WeighLinkPage::joinLine()
         return true;
     // Missing, held by another program, no permission: said on the page at once, and tried again
     // at each tick, so the page links once the port is back.
-    m_problem = uart->errorString();
-    showProblem(m_problem);
+    noteProblem(uart->errorString());
     return false;
+}
+
+void WeighLinkPage::noteProblem(const QString &text)
+{
+    m_problem = text;
+    // A linked page shows no error: the reason is said when the link goes down by the loss rule.
+    if (!linkUp)
+        showProblem(text);
 }
 
 QString WeighLinkPage::linkPortName() const
@@ -97,10 +103,10 @@ bool WeighLinkPage::openLink()
     connect(uart, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
     // Any byte counts as an answer, framed or not.
     connect(uart, &SerialLink::bytesHeard, this, &WeighLinkPage::heard);
-    connect(uart, &SerialLink::linkError, this, [this](const QString &message) {
-        m_problem = message;
-        showProblem(message);
-    });
+    connect(uart, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
+    // A scan or a download borrowed the port: what went unanswered before is not the module's
+    // silence, nor is the wait for the first replies after.
+    connect(uart, &SerialLink::pausedChanged, this, [this] { noReplyCount = 0; });
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;

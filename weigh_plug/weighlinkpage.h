@@ -15,7 +15,9 @@ class SerialLink;
 // the replies are plug frames the page claims, and reach it whenever they come. The link is taken
 // down on the tick after more than five frames went unanswered; a tick whose frame cannot go out
 // (the port gone or taken) counts as unanswered, one while a scan or a download has borrowed the
-// port does not. Why the link went down is said on the page. Replies go to dispatchFrame.
+// port does not, and the count starts afresh when the port is lent and when it is back. The page
+// shows one state at a time: linked without an error, or not linked with the reason. Replies go
+// to dispatchFrame.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -72,6 +74,9 @@ private:
     QString linkPortName() const;
     // A sign of life from the module: the first makes the link up.
     void heard();
+    // Why frames do not go out or the port failed: kept for when the link goes down, and said
+    // at once unless the link is up.
+    void noteProblem(const QString &text);
 
     QLabel *m_problemLabel = nullptr;
     // Why the frames did not go out since the module was last heard.

@@ -1,13 +1,37 @@
+#include "downdialog.h"
+#include "fakeiolinkmaster.h"
+#include "fakeiomonitor.h"
+#include "fakemodule.h"
+#include "fakeweighing.h"
+#include "iolink_module.h"
+#include "leasereply.h"
+#include "menubase.h"
+#include "module.h"
+#include "pagefactory.h"
 #include "platformlists.h"
+#include "plugframe.h"
+#include "polllink.h"
+#include "promptrecorder.h"
+#include "scandialog.h"
 #include "serialpeer.h"
+#include "tempappdir.h"
 #include "testsupport.h"
 #include "uartthread.h"
+#include "weigh_form.h"
+#include "weighing_factory_calibform.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTranslator>
 #include <functional>
+#include <random>
 
 Q_DECLARE_METATYPE(SerialPeer::Reply)
 Q_DECLARE_METATYPE(std::function<void(SerialPeer &)>)
@@ -24,17 +48,343 @@ QByteArray downloadHeader(int length)
     return h + "\r\n";
 }
 
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A page whose parameter block is whatever the test gives it.
+class BytesPage : public menubase
+{
+public:
+    explicit BytesPage(QWidget *parent = nullptr)
+        : menubase(parent)
+    {
+    }
+    QByteArray getParamData() override { return bytes; }
+    int setParamData(QByteArray data) override
+    {
+        bytes = data;
+        return data.size();
+    }
+    QByteArray bytes;
+};
+
+// The I/O monitor's serial reply: head, image length, image, check, end.
+QByteArray ioReply(const QByteArray &image)
+{
+    QByteArray reply(1, char(0xA5));
+    reply.append(char(image.size() >> 8)).append(char(image.size() & 0xFF)).append(image);
+    quint16 sum = 0;
+    for (char c : reply)
+        sum = quint16(sum + quint8(c));
+    const quint16 check = quint16(0x10000 - sum);
+    return reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(0x5A));
+}
+
+QByteArray randomBytes(std::minstd_rand &random, int size, bool without5A = false)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i) {
+        char c = char(random() % 256);
+        // Bytes a page reply's content often holds: heads, ends, the plug types, "end".
+        switch (random() % 8) {
+        case 0:
+            c = char(0xA5);
+            break;
+        case 1:
+            c = char(0x5A);
+            break;
+        case 2:
+            c = char(random() % 2 ? 0x14 : 0x15);
+            break;
+        case 3:
+            c = "end"[random() % 3];
+            break;
+        default:
+            break;
+        }
+        if (without5A && c == char(0x5A))
+            c = char(0x5B);
+        bytes.append(c);
+    }
+    return bytes;
+}
+
+// A reply of one of the coupler's pages: a weighing or IO-Link frame and its end byte, or an I/O
+// monitor reply (whose image never holds 0x5A: its page cuts replies there).
+QByteArray randomPageReply(std::minstd_rand &random)
+{
+    switch (random() % 3) {
+    case 0:
+        return PlugFrame::build(PlugFrame::typeWeigh, int(random() % 256), randomBytes(random, int(random() % 14)))
+            + char(PlugFrame::split);
+    case 1:
+        return PlugFrame::build(PlugFrame::typeIoLink, int(random() % 256), randomBytes(random, int(random() % 40)))
+            + char(PlugFrame::split);
+    default:
+        return ioReply(randomBytes(random, int(random() % 20), true));
+    }
+}
+
 } // namespace
 
 class TestUartThread : public QObject
 {
     Q_OBJECT
+    TempAppDir *m_app = nullptr;
+
 private slots:
     void initTestCase()
     {
         SerialPeer probe;
         if (!probe.isOpen())
             QSKIP("no pseudo-terminals on this machine");
+        m_app = new TempAppDir(true);
+        PageFactory::registerPage(PageFactory::General, [] { return static_cast<menubase *>(new BytesPage); });
+    }
+
+    void cleanupTestCase()
+    {
+        PageFactory::unregisterPage(PageFactory::General);
+        delete m_app;
+    }
+
+    // What a borrower reads is its own answer with the pages' late replies before and after it,
+    // cut into the reads anywhere: the answer comes out exact, and the page replies whole and in
+    // order. Seeded runs.
+    void ownAnswerAmongPageReplies_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        for (unsigned seed = 1; seed <= 40; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+    }
+    void ownAnswerAmongPageReplies()
+    {
+        QFETCH(unsigned, seed);
+        std::minstd_rand random(seed);
+        for (int round = 0; round < 200; ++round) {
+            QByteArray answer;
+            bool endMarked = true;
+            switch (random() % 3) {
+            case 0:
+                answer = "moduletype:RVE-C100#MAC:02:00:00:00:00:0e#SUBNUM:" + QByteArray::number(int(random() % 4))
+                    + "#end";
+                break;
+            case 1:
+                // Parameter bytes may hold anything, "end" and page-like bytes included.
+                answer = "PRM:" + randomBytes(random, int(random() % 120)) + "#end";
+                break;
+            default:
+                answer = "ACK\r\n";
+                endMarked = false;
+                break;
+            }
+            QList<QByteArray> before, after;
+            for (int i = int(random() % 4); i > 0; --i)
+                before << randomPageReply(random);
+            if (endMarked) {
+                for (int i = int(random() % 4); i > 0; --i)
+                    after << randomPageReply(random);
+            }
+            const QByteArray read = before.join() + answer + after.join();
+            QList<QByteArray> pages;
+            const QByteArray own = LeaseReply::own(read, endMarked, &pages);
+            QCOMPARE(own.toHex(' '), answer.toHex(' '));
+            QCOMPARE(pages, before + after);
+        }
+    }
+
+    void pageReplies_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("size");
+        const QByteArray weigh = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8"));
+        QTest::newRow("weighing frame") << weigh + char(0x5A) << weigh.size() + 1;
+        QTest::newRow("frame without its end byte yet") << weigh << 0;
+        // A weighing payload that holds 0x5A: the frame's length decides.
+        const QByteArray inside = PlugFrame::build(0x14, 0x00, hex("00 5A 5A 00"));
+        QTest::newRow("end byte inside a frame") << inside + char(0x5A) << inside.size() + 1;
+        QTest::newRow("I/O reply") << ioReply(hex("01 02 03")) << 9;
+        QTest::newRow("I/O reply of an image that starts like a frame")
+            << ioReply(hex("A5 14 00 00 00 03 F0 00")) + "x" << 14;
+        QTest::newRow("empty image") << ioReply(QByteArray()) << 6;
+        QByteArray bad = ioReply(hex("01 02 03"));
+        bad[3] = 9;
+        QTest::newRow("check fails") << bad << 0;
+        QTest::newRow("text") << QByteArray("moduletype:X#end") << 0;
+        QTest::newRow("head alone") << hex("A5") << 0;
+    }
+    void pageReplies()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, size);
+        QCOMPARE(LeaseReply::pageReplyAt(bytes, 0), size);
+        QCOMPARE(LeaseReply::pageReplyAt("xy" + bytes, 2), size);
+    }
+
+    // The coupler's weighing, factory, IO-Link and I/O pages stay linked and keep asking while a
+    // serial scan or a parameter download borrows the port, and the module answers them late:
+    // the borrower takes only the module's answer to its own request, every time. While the
+    // answers come within the pages' loss rule, the lease costs no page its link.
+    void borrowerBesidePages_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("lateMs");
+        for (bool download : { false, true }) {
+            for (int late : { 0, 400, 450, 700, 1200 })
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, pages answered %2 ms late").arg(download ? "download" : "scan").arg(late)))
+                    << download << late;
+        }
+    }
+    void borrowerBesidePages()
+    {
+        QFETCH(bool, download);
+        QFETCH(int, lateMs);
+        PromptRecorder prompts;
+        FakeModule fake(QStringLiteral("127.0.0.14"));
+        fake.useExampleCoupler();
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto serialModule = std::make_shared<FakeSerialModule>(fake);
+        auto scale = std::make_shared<FakeWeighing>();
+        scale->setGross(0, 1000);
+        auto master = std::make_shared<FakeIoLinkMaster>();
+        auto image = std::make_shared<FakeIoImage>(5, 3);
+        image->setInputs(hex("01 02 03 04 05"));
+        auto io = std::make_shared<FakeIoMonitorSerial>(image);
+        // Within the loss rule the module answers at once, and late only in pauses, in one of
+        // which each borrow begins; past it the module is always late.
+        const bool pauses = lateMs <= 450;
+        const auto answerLate = [&](int ms) {
+            FakeMisbehaviour late;
+            late.delayMs = ms;
+            scale->setMisbehaviour(late);
+            master->setMisbehaviour(late);
+            io->setMisbehaviour(late);
+        };
+        answerLate(pauses ? 0 : lateMs);
+        peer.addDevice(serialModule);
+        peer.addDevice(scale);
+        peer.addDevice(master);
+        peer.addDevice(io);
+
+        module coupler("CPL", "FAM");
+        coupler.connType = modulebase::CONNEST_COM;
+        coupler.comstr = peer.portName();
+        Weigh_Form weigh;
+        weigh.attachModule(&coupler);
+        weigh.show();
+        weighing_Factory_calibForm factory;
+        factory.attachModule(&coupler);
+        factory.show();
+        factory.resetPage();
+        IoLink_Module *ioLink = IoLink_Module::instance();
+        ioLink->setModule(&coupler);
+        const auto dropIoLink = qScopeGuard([] { IoLink_Module::deleteInstance(); });
+        QTimer ioLinkAsks;
+        connect(&ioLinkAsks, &QTimer::timeout, [ioLink] { ioLink->sendCommand(IOLINK_GET_PORT, hex("01")); });
+        PollLink monitor;
+        monitor.setPollBuilder([] { return uartthread::ioDataFrame(hex("A5 00 00 5A")); });
+        QSignalSpy monitored(&monitor, &PollLink::frameReceived);
+        QSignalSpy monitorLost(&monitor, &PollLink::linkLost);
+        PollLink::Settings io_;
+        io_.transport = PollLink::Serial;
+        io_.portName = peer.portName();
+        io_.periodMs = 200;
+        io_.pollAtOpen = true;
+        io_.openingPollCounts = true;
+        io_.anyBytesAnswer = true;
+        io_.missLimit = 9;
+        io_.lostAtPoll = true;
+
+        auto *weighButton = TestSupport::child<QPushButton>(&weigh, "pushButton_conset");
+        auto *factoryButton = TestSupport::child<QPushButton>(&factory, "pushButton");
+        // Later than their loss rule, the weighing pages go down now and then: the user links
+        // them again (the weighing page's button stays checked: two clicks).
+        const auto link = [&] {
+            if (weigh.timerId < 0) {
+                if (weighButton->isChecked())
+                    weighButton->click();
+                weighButton->click();
+            }
+            if (factory.timerId < 0)
+                factoryButton->click();
+        };
+        link();
+        ioLinkAsks.start(100);
+        QVERIFY(monitor.start(io_));
+        if (lateMs <= 450) {
+            QTRY_COMPARE_WITH_TIMEOUT(weighButton->text(), QString::fromUtf8("连接成功"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), QString::fromUtf8("连接成功"), 10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(monitored.count() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(master->requests().size() > 3 && scale->requests().size() > 3, 10000);
+
+        QByteArray params;
+        for (int i = 0; i < 100; ++i)
+            params += char(i * 7);
+        const int borrows = 2;
+        for (int n = 0; n < borrows; ++n) {
+            // The pages ask on, so their replies are on the way when the port is lent.
+            if (pauses) {
+                answerLate(0);
+                QTest::qWait(300);
+                // The pause: a few of the pages' frames go unanswered for now.
+                answerLate(lateMs);
+                QTest::qWait(250);
+            } else {
+                QTest::qWait(300 + lateMs);
+                link();
+                QTest::qWait(150);
+            }
+            if (download) {
+                std::unique_ptr<module> target(new module("RVE-C100", "RVE"));
+                target->connType = modulebase::CONNEST_COM;
+                target->comstr = peer.portName();
+                target->setParamData(params);
+                QCOMPARE(target->getParamData(), params);
+                DownDialog down;
+                down.setModuleList({ target.get() });
+                TestSupport::child<QPushButton>(&down, "pushButton")->click();
+                auto *table = TestSupport::child<QTableWidget>(&down, "tableWidget");
+                QTRY_VERIFY_WITH_TIMEOUT(TestSupport::child<QPushButton>(&down, "pushButton")->isEnabled(), 60000);
+                QCOMPARE(table->item(0, 2)->text(), QString::fromUtf8("下载成功"));
+                QCOMPARE(serialModule->downloads(), n + 1);
+                QCOMPARE(serialModule->downloaded(), params);
+            } else {
+                SCANDialog scan;
+                QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
+                QSignalSpy prms(&scan, &SCANDialog::SendmodulePrm);
+                QSignalSpy ended(&scan, &SCANDialog::endscan);
+                TestSupport::child<QRadioButton>(&scan, "radioButton_com")->click();
+                TestSupport::child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
+                TestSupport::child<QPushButton>(&scan, "pushButton")->click();
+                QVERIFY(ended.wait(60000) || ended.count() == 1);
+                QCOMPARE(modules.count(), 1);
+                QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
+                QCOMPARE(prms.count(), 1);
+                QCOMPARE(prms.at(0).at(0).toByteArray(), fake.paramReply());
+            }
+            // The pages carry on at the module's pace, past their loss time.
+            QTest::qWait(800);
+            if (pauses) {
+                // A lease is no loss: every page kept its link.
+                QVERIFY(weigh.timerId >= 0);
+                QVERIFY(factory.timerId >= 0);
+                QCOMPARE(monitorLost.count(), 0);
+            }
+        }
+        QCOMPARE(prompts.messages.size(), 0);
+        if (pauses) {
+            QVERIFY(weigh.timerId >= 0);
+            QCOMPARE(weighButton->text(), QString::fromUtf8("连接成功"));
+            QVERIFY(factory.timerId >= 0);
+            QCOMPARE(factoryButton->text(), QString::fromUtf8("连接成功"));
+            QCOMPARE(monitorLost.count(), 0);
+        }
+        monitor.stop();
     }
 
     void frames_data()
@@ -262,6 +612,25 @@ private slots:
             << QByteArrayList {} << QByteArrayList {} << QByteArray("R\r\n");
         QTest::newRow("silent port") << std::function<void(SerialPeer &)>([](SerialPeer &) {}) << QByteArrayList {}
                                      << QByteArrayList {} << QByteArray("R\r\n");
+        // Late replies to the coupler's pages come around the module's answers: they are the
+        // pages', never part of the scan's.
+        const QByteArray weighReply
+            = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8")) + "\x5A";
+        const QByteArray ioLinkReply = PlugFrame::build(0x15, 0x04, hex("01 02 03")) + "\x5A";
+        const QByteArray monitorReply = ioReply(hex("A5 14 00 00 00 03 F0 00"));
+        QTest::newRow("page replies before the answers") << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
+            p.addReply("R\r\n", SerialPeer::split({ weighReply, monitorReply + ioLinkReply, info }, 60));
+            p.addReply("G\r\n", monitorReply + weighReply + params);
+        }) << QByteArrayList { info } << QByteArrayList { params }
+                                                         << rg;
+        QTest::newRow("page replies after the answers") << std::function<void(SerialPeer &)>([=](SerialPeer &p) {
+            p.addReply("R\r\n", SerialPeer::split({ info, ioLinkReply + weighReply }, 60));
+            p.addReply("G\r\n", params + monitorReply);
+        }) << QByteArrayList { info } << QByteArrayList { params }
+                                                        << rg;
+        QTest::newRow("only page replies")
+            << std::function<void(SerialPeer &)>([=](SerialPeer &p) { p.addReply("R\r\n", weighReply + monitorReply); })
+            << QByteArrayList {} << QByteArrayList {} << QByteArray("R\r\n");
         QTest::newRow("stale bytes are cleared") << std::function<void(SerialPeer &)>([](SerialPeer &p) {
             p.send("junk#end");
             p.waitForPortInput();
@@ -305,11 +674,17 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("silentBlock"); // -1: every block answered
         QTest::addColumn<bool>("ok");
+        // A late reply to one of the coupler's pages: 1 the header's only answer, 2 before every
+        // block's answer, 3 the silent block's only answer.
+        QTest::addColumn<int>("pageReply");
 
-        QTest::newRow("100 bytes") << 100 << -1 << true;
-        QTest::newRow("nothing to send") << 0 << -1 << true;
-        QTest::newRow("exactly two blocks") << 96 << -1 << true;
-        QTest::newRow("second block unanswered") << 100 << 1 << false;
+        QTest::newRow("100 bytes") << 100 << -1 << true << 0;
+        QTest::newRow("nothing to send") << 0 << -1 << true << 0;
+        QTest::newRow("exactly two blocks") << 96 << -1 << true << 0;
+        QTest::newRow("second block unanswered") << 100 << 1 << false << 0;
+        QTest::newRow("header answered only by a page's reply") << 100 << -1 << false << 1;
+        QTest::newRow("a page's reply before each block's answer") << 100 << -1 << true << 2;
+        QTest::newRow("a block answered only by a page's reply") << 100 << 1 << false << 3;
     }
 
     void download()
@@ -317,6 +692,8 @@ private slots:
         QFETCH(int, size);
         QFETCH(int, silentBlock);
         QFETCH(bool, ok);
+        QFETCH(int, pageReply);
+        const QByteArray page = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8")) + "\x5A";
 
         QByteArray data;
         for (int i = 0; i < size; ++i)
@@ -327,12 +704,14 @@ private slots:
 
         SerialPeer peer;
         peer.addReply("R\r\n", info);
-        peer.addReply(downloadHeader(size), "OK");
+        peer.addReply(downloadHeader(size), pageReply == 1 ? page : QByteArray("OK"));
         for (int i = 0; i < blocks.size(); ++i) {
-            if (i == silentBlock)
+            if (i == silentBlock && pageReply == 3)
+                peer.addReply(blocks.at(i), page, 1);
+            else if (i == silentBlock)
                 peer.addSilence(blocks.at(i), 1);
             else
-                peer.addReply(blocks.at(i), "OK", 1);
+                peer.addReply(blocks.at(i), pageReply == 2 ? page + "OK" : QByteArray("OK"), 1);
         }
 
         uartthread worker(peer.portName());
@@ -346,7 +725,7 @@ private slots:
         QVERIFY(!worker.serialPort->isOpen());
 
         QList<QByteArray> expected { "R\r\n", downloadHeader(size) };
-        const int sentBlocks = silentBlock < 0 ? blocks.size() : silentBlock + 1;
+        const int sentBlocks = pageReply == 1 ? 0 : silentBlock < 0 ? blocks.size() : silentBlock + 1;
         expected += blocks.mid(0, sentBlocks);
         QCOMPARE(peer.requests(), expected);
         QCOMPARE(peer.received(), expected.join());

@@ -1,4 +1,5 @@
 #include "fakeiolinkmaster.h"
+#include "fakemodule.h"
 #include "fakeweighing.h"
 #include "iolink_module.h"
 #include "iolinkportsetframe_ctrl.h"
@@ -6,6 +7,9 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "promptrecorder.h"
+#include "scandialog.h"
+#include "rivalreader.h"
+#include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "testsupport.h"
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSet>
@@ -32,6 +37,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 
@@ -65,6 +71,30 @@ struct SerialScale : modulebase
         connType = CONNEST_COM;
         comstr = port;
     }
+};
+
+// Counts the timer events of one timer of an object.
+class TickCounter : public QObject
+{
+public:
+    TickCounter(QObject *watched, int timerId)
+        : m_watched(watched)
+        , m_timerId(timerId)
+    {
+        watched->installEventFilter(this);
+    }
+    ~TickCounter() override { m_watched->removeEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == m_timerId)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QObject *m_watched;
+    int m_timerId;
 };
 
 template <class T> T *child(QObject *parent, const char *name)
@@ -369,13 +399,17 @@ private slots:
         }
         noiseTimer.start();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        // Counted in the page's own ticks, which a loaded machine delays as much as the frames.
+        TickCounter ticks(&page, page.timerId);
         const int before = peer.received().count(poll);
-        clock.restart();
         QTest::qWait(2000);
         const int frames = peer.received().count(poll) - before;
-        const qint64 took = clock.elapsed();
-        // Ten a second; three a second when each frame waited for a reply that never came.
-        QVERIFY2(frames >= int(took / 100) - 6 && frames <= int(took / 100) + 1, qPrintable(QString::number(frames)));
+        const int ticked = ticks.count;
+        // One a tick; one in three when each frame waited for a reply that never came. A frame
+        // may be on its way at either end.
+        QVERIFY2(ticked >= 10, qPrintable(QString::number(ticked)));
+        QVERIFY2(frames >= ticked - 2 && frames <= ticked + 2,
+            qPrintable(QStringLiteral("%1 frames in %2 ticks").arg(frames).arg(ticked)));
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
         QVERIFY(page.timerId >= 0);
     }
@@ -414,16 +448,27 @@ private slots:
         auto *problem = child<QLabel>(page.get(), "label_problem");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        // One state at a time: never linked and an error beside it.
+        QStringList both;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (problem->isVisible() && button->text() == QString::fromUtf8("连接成功")
+                && !both.contains(problem->text()))
+                both << problem->text();
+        });
+        watch.start(5);
         QElapsedTimer clock;
         clock.start();
         peer.reset();
         // Unplugged, the adapter's link goes too: the dead terminal's number may soon be another's.
         QFile::remove(path);
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
+        watch.stop();
+        QVERIFY2(both.isEmpty(), qPrintable(both.join(QLatin1Char('|'))));
         QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
-        QVERIFY2(problem->text().startsWith(QString::fromUtf8("串口%1").arg(path))
-                && problem->text().contains(QString::fromUtf8("：")),
-            qPrintable(problem->text()));
+        // A missing device is said to be missing, whatever error the port showed as it went.
+        QVERIFY2(
+            problem->text().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(problem->text()));
         QVERIFY(problem->isVisible());
         QVERIFY(page->uart == nullptr);
         if (!factory)
@@ -442,6 +487,121 @@ private slots:
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
         QVERIFY(!problem->isVisible());
+    }
+
+    // Another program opens the coupler's terminal by its real name while the page is linked
+    // through a link name, and takes many of the bytes: while the module is heard the page stays
+    // linked and shows no error, and it keeps getting the module's values.
+    void anotherReaderOnTheTerminal()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("scale"));
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        QVERIFY(QFile::link(peer.portName(), path));
+        auto device = std::make_shared<FakeWeighing>();
+        device->setGross(0, 1000);
+        peer.addDevice(device);
+        SerialScale owner(path);
+        Weigh_Form page;
+        page.attachModule(&owner);
+        page.show();
+        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        auto *problem = child<QLabel>(&page, "label_problem");
+        auto *net = child<QLineEdit>(page.channelMap.value(0), "lineEdit_net");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(net->text(), QString("100.0"), 5000);
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+
+        // The port does not fail under the page while the device is there.
+        QVERIFY(page.uart);
+        QSignalSpy failures(page.uart, &SerialLink::linkError);
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (problem->isVisible() && (shown.isEmpty() || shown.last() != problem->text()))
+                shown << problem->text();
+        });
+        watch.start(5);
+        int taken = 0;
+        {
+            RivalReader rival(peer.portName());
+            QVERIFY(rival.isOpen());
+            // Many arrivals to race for: the module's replies and a byte of noise each
+            // millisecond (any byte is a sign of life).
+            QTimer noise;
+            connect(&noise, &QTimer::timeout, [&peer] { peer.send(hex("00")); });
+            noise.start(1);
+            // A plain event loop: QTest::qWait sleeps between its rounds and the rival would win
+            // every race.
+            QEventLoop loop;
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+            taken = rival.taken();
+        }
+        QVERIFY2(taken > 0, "the other program took nothing");
+        device->setGross(0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(net->text(), QString("200.0"), 5000);
+        watch.stop();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.value(0).value(0).toString()));
+    }
+
+    // A tare asked just before a serial scan borrows the port, answered while the scan has it:
+    // the result reaches the page, and the scan finds its coupler.
+    void resultDuringAScan_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("answered at once") << 0;
+        QTest::newRow("answered 400 ms late") << 400;
+        QTest::newRow("answered 900 ms late") << 900;
+    }
+    void resultDuringAScan()
+    {
+        QFETCH(int, lateMs);
+        PromptRecorder prompts;
+        FakeModule fake(QStringLiteral("127.0.0.15"));
+        fake.useExampleCoupler();
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        peer.addDevice(std::make_shared<FakeSerialModule>(fake));
+        auto device = std::make_shared<FakeWeighing>();
+        device->setGross(0, 1000);
+        peer.addDevice(device);
+        SerialScale owner(peer.portName());
+        Weigh_Form page;
+        page.attachModule(&owner);
+        page.show();
+        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+
+        FakeMisbehaviour late;
+        late.delayMs = lateMs;
+        device->setMisbehaviour(late);
+        child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
+        const auto tareAsked = [&device] {
+            for (const FakeWeighing::Request &r : device->requests()) {
+                if (r.command == WEIGH_TARE)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tareAsked(), 5000);
+        SCANDialog scan;
+        QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
+        QSignalSpy ended(&scan, &SCANDialog::endscan);
+        child<QRadioButton>(&scan, "radioButton_com")->click();
+        child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
+        child<QPushButton>(&scan, "pushButton")->click();
+        QVERIFY(ended.wait(60000) || ended.count() == 1);
+        QCOMPARE(modules.count(), 1);
+        QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
+        QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QString::fromUtf8("去皮/清皮成功"), 5000);
+        QCOMPARE(prompts.messages.size(), 0);
     }
 
     // A weighing page and the IO-Link link of one coupler poll side by side while the module
