@@ -101,6 +101,11 @@ bool WeighLinkPage::openLink()
         m_problem = message;
         showProblem(message);
     });
+    // Another page asked in the same words and the reply could be either's: said, not shown.
+    connect(uart, &SerialLink::replyUndecided, this, [this](const QString &text) {
+        m_problem = text;
+        showProblem(text);
+    });
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;
@@ -142,7 +147,9 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
     // A frame that cannot go out stays queued for when the port is back.
     if (write(frame) && queued)
         sendQueue.removeFirst();
-    ++noReplyCount;
+    // One the line holds back while another page awaits the same reply is not written yet.
+    if (!uart || !uart->isWaiting())
+        ++noReplyCount;
 }
 
 void WeighLinkPage::eth_messageReceive() { }
