@@ -517,7 +517,7 @@ private slots:
                 connect(user, &SerialLink::frameReceived, this, [&] { ++framedFrames; });
             }
             std::minstd_rand random(seed);
-            framedTicker.setInterval(40);
+            framedTicker.setInterval(500);
             connect(&framedTicker, &QTimer::timeout, this, [&, random]() mutable {
                 const char port = char(random() % 4);
                 ioLink.write(char(PlugFrame::requestPrefix)

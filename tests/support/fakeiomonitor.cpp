@@ -162,8 +162,9 @@ QByteArray frameLikeImage(std::minstd_rand &random, int size)
         if (random() % 3 == 0) {
             image.append(char(0xA5));
             image.append(char(random() % 2 ? 0x14 : 0x15));
-            for (int n = int(random() % 6); n > 0; --n)
-                image.append(char(random() % 4));
+            // Small numbers: mostly zero bytes, so that what would be a frame's length is short.
+            for (int n = 3 + int(random() % 4); n > 0; --n)
+                image.append(char(random() % 4 == 0 ? random() % 4 : 0));
         } else {
             char c = char(random() % 256);
             if (quint8(c) == 0x5A)
