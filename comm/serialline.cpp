@@ -238,6 +238,12 @@ bool SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *pro
     // A plug frame says what it answers: it need not wait for a turn, only for another user's
     // reply that would read the same.
     if (link->isFramed()) {
+        QPointer<SerialLine> self(this);
+        QPointer<SerialLink> user(link);
+        drain();
+        // A receiver of what was waiting let the link or the line go.
+        if (!self || !user || !m_users.contains(link))
+            return false;
         if (!mustWait(link, bytes, m_queue.size()))
             return writeOut(link, bytes, problem);
         queue(link, bytes);
@@ -316,8 +322,17 @@ void SerialLine::noteAsked(SerialLink *link, const QByteArray &bytes)
     scheduleForget();
 }
 
+void SerialLine::drain()
+{
+    // A reply that came in time but is not read yet must not be taken for a late one: what
+    // waits at the port is read before the clock decides.
+    if (!m_routing && m_port && m_port->isOpen())
+        m_port->waitForReadyRead(0);
+}
+
 void SerialLine::forget()
 {
+    drain();
     const qint64 now = nowMs();
     bool changed = false;
     for (int i = 0; i < m_asked.size();) {
@@ -433,6 +448,9 @@ void SerialLine::serveNext()
     // Plug frames kept while the port was lent, or while another user's reply that would read the
     // same was awaited, go out in their order.
     QPointer<SerialLine> self(this);
+    drain();
+    if (!self || m_queue.isEmpty())
+        return;
     for (int i = 0; i < m_queue.size();) {
         const Exchange &e = m_queue.at(i);
         if (!e.orphan && (!e.link || !m_users.contains(e.link))) {

@@ -167,6 +167,7 @@ private:
     void noteAsked(SerialLink *link, const QByteArray &bytes);
     void forget();
     void scheduleForget();
+    void drain();
 
     QString m_portName;
     QSerialPort *m_port = nullptr;

@@ -569,8 +569,6 @@ private slots:
         QVERIFY(peer.isOpen());
         auto coupler = std::make_shared<TwoScales>(seed);
         peer.addDevice(coupler);
-        // Nothing is answered before the coupler knows who asked.
-        peer.setReadingPaused(true);
         QList<double> shown[2];
         SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
         Weigh_Form pages[2];
@@ -579,6 +577,10 @@ private slots:
             pages[i].show();
             auto *gross = TestSupport::child<QLineEdit>(pages[i].channelMap.value(0), "lineEdit_gross");
             connect(gross, &QLineEdit::textChanged, this, [&shown, i](const QString &text) { shown[i] << text.toDouble(); });
+        }
+        // Nothing is answered before the coupler knows who asked.
+        peer.setReadingPaused(true);
+        for (int i = 0; i < 2; ++i) {
             TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
             QVERIFY(pages[i].uart);
             // The first poll left with the click, or waits for the other page's reply.
