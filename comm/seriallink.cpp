@@ -105,6 +105,13 @@ void SerialLink::setReplyWait(int ms)
     m_replyWaitMs = qMax(1, ms);
 }
 
+int SerialLink::replyWait() const
+{
+    if (m_replyWaitMs > 0)
+        return m_replyWaitMs;
+    return isFramed() ? defaultFrameWaitMs : defaultReplyWaitMs;
+}
+
 void SerialLink::setReplySize(ReplySize size)
 {
     m_replySize = std::move(size);

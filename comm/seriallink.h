@@ -40,6 +40,9 @@ class SerialLink : public QObject
 public:
     static constexpr int defaultMaxBuffer = 64 * 1024;
     static constexpr int defaultReplyWaitMs = 300;
+    // A framed user's request is awaited this long unless its user says otherwise: an IO-Link
+    // master may take its time over a device's parameters.
+    static constexpr int defaultFrameWaitMs = 2000;
 
     // Decides from the bytes received since a request went out whether its reply is whole, so
     // the line can serve the next user.
@@ -71,11 +74,11 @@ public:
     // How long a request holds the line for its reply (users without a claim), or is awaited as
     // its frame (framed users).
     void setReplyWait(int ms);
+    int replyWait() const;
     // The size of a whole reply, from its head 0xA5 to its end, when the user knows it (users
     // without a claim); 0 when not. Bytes inside such a reply are never taken for a frame.
     using ReplySize = std::function<int()>;
     void setReplySize(ReplySize size);
-    int replyWait() const { return m_replyWaitMs; }
     // Bytes kept while waiting for a frame's end; past it the buffer is dropped.
     void setMaxBuffer(int bytes);
 
@@ -127,7 +130,8 @@ private:
     QByteArray m_buffer;
     QByteArray m_turnBytes;
     int m_turnFrames = 0;
-    int m_replyWaitMs = defaultReplyWaitMs;
+    // 0: the default of the user's kind.
+    int m_replyWaitMs = 0;
     int m_maxBuffer = defaultMaxBuffer;
 };
 

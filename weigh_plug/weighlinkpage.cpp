@@ -92,6 +92,8 @@ bool WeighLinkPage::openLink()
     uart = new SerialLink(this);
     // The replies name their command and channel: the page takes its own whenever they come.
     uart->setClaim([this](const QByteArray &frameSoFar) { return replySize(frameSoFar); });
+    // A weighing module answers within a few ticks; past that another page asking the same may go.
+    uart->setReplyWait(3 * tickMs);
     m_problem.clear();
     joinLine();
     connect(uart, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
@@ -101,11 +103,9 @@ bool WeighLinkPage::openLink()
         m_problem = message;
         showProblem(message);
     });
-    // Another page asked in the same words and the reply could be either's: said, not shown.
-    connect(uart, &SerialLink::replyUndecided, this, [this](const QString &text) {
-        m_problem = text;
-        showProblem(text);
-    });
+    // A reply that could be another module's is said, not shown; the note stays while the page's
+    // own replies keep coming.
+    connect(uart, &SerialLink::replyUndecided, this, &WeighLinkPage::showProblem);
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;

@@ -613,7 +613,10 @@ private slots:
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         QSerialPort other(peer.portName());
-        const QString port = held ? peer.portName() : QStringLiteral("/nonexistent/tty-io");
+        // A missing port of this copy's own: the lock of one fixed name is every copy's.
+        QTemporaryDir gone;
+        QVERIFY(gone.isValid());
+        const QString port = held ? peer.portName() : gone.filePath(QStringLiteral("tty-io"));
         if (held)
             QVERIFY(other.open(QIODevice::ReadWrite));
         makeModule(modulebase::CONNEST_COM, port);

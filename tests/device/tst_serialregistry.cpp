@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
@@ -496,7 +497,7 @@ private slots:
         QVERIFY(poll.write("P"));
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
         if (weighingAsked)
-            QVERIFY2(clock.elapsed() >= SerialLink::defaultReplyWaitMs + SerialLine::settleMs - 300,
+            QVERIFY2(clock.elapsed() >= weighing.replyWait() + SerialLine::settleMs - 300,
                 QByteArray::number(clock.elapsed()));
         else
             QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
@@ -600,6 +601,41 @@ private slots:
             }
             QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(),
                 QString::fromUtf8("连接成功"));
+        }
+    }
+
+    // A frame both weighing pages of a coupler take, that neither asked for (a tare result
+    // nobody requested, a reply far later than any wait): whose it is cannot be told, so it
+    // reaches neither page and both say so.
+    void frameEitherPageCouldTakeIsSaid()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        peer.addDevice(std::make_shared<FakeWeighing>());
+        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
+        Weigh_Form pages[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].attachModule(&owners[i]);
+            pages[i].show();
+            TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
+        }
+        for (int i = 0; i < 2; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(
+                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"), 5000);
+        const QByteArray tare = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_TARE, QByteArray::fromHex("0001"));
+        peer.send(tare + '\x5A');
+        const QString said = QString::fromUtf8("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示")
+                                 .arg(peer.portName());
+        for (int i = 0; i < 2; ++i) {
+            auto *problem = TestSupport::child<QLabel>(&pages[i], "label_problem");
+            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
+            QVERIFY(problem->isVisible());
+        }
+        // The pages stay linked on their own replies, and the note stays.
+        QTest::qWait(300);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(TestSupport::child<QLabel>(&pages[i], "label_problem")->text(), said);
+            QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
         }
     }
 
