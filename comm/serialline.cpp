@@ -529,8 +529,9 @@ bool SerialLine::awaits(const SerialLink *user, const QByteArray &frameSoFar) co
 {
     // By type: what else of its kind may come (a master's answer to another command) is its
     // claim's to tell.
+    const qint64 now = nowMs();
     for (const Asked &a : m_asked) {
-        if (a.link == user && (frameSoFar.size() < 2 || quint8(frameSoFar.at(1)) == a.type))
+        if (a.link == user && a.untilMs > now && (frameSoFar.size() < 2 || quint8(frameSoFar.at(1)) == a.type))
             return true;
     }
     return false;
@@ -691,8 +692,9 @@ SerialLink *SerialLine::takeOwner(const QByteArray &frame, const QList<SerialLin
     const quint8 type = quint8(frame.at(1));
     const quint8 command = quint8(frame.at(2));
     const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
+    const qint64 now = nowMs();
     const auto score = [&](const Asked &a) {
-        if (a.type != type || a.command != command || (a.link && !claimants.contains(a.link)))
+        if (a.type != type || a.command != command || a.untilMs <= now || (a.link && !claimants.contains(a.link)))
             return 0;
         return a.selector == selector ? 2 : 1;
     };
