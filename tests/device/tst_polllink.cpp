@@ -161,17 +161,21 @@ private slots:
         const int period = 100;
         PollLink link;
         int sent = 0;
-        QElapsedTimer sinceLastPoll;
+        // Whether the event loop has run since the last poll: a timer's tick, however late it
+        // comes, follows the zero timer posted at the poll.
+        bool inPollStep = false;
+        QObject stepMarks;
         link.setPollBuilder([&] {
             ++sent;
-            sinceLastPoll.start();
+            inPollStep = true;
+            QTimer::singleShot(0, &stepMarks, [&inPollStep] { inPollStep = false; });
             return QByteArray("Q");
         });
         int sentAtLoss = -1;
-        qint64 lostAfterPoll = -1;
+        bool lostInPollStep = false;
         connect(&link, &PollLink::linkLost, this, [&] {
             sentAtLoss = sent;
-            lostAfterPoll = sinceLastPoll.elapsed();
+            lostInPollStep = inPollStep;
         });
         PollLink::Settings s;
         s.transport = PollLink::NoTransport;
@@ -185,11 +189,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sentAtLoss >= 0, 10000);
         QCOMPARE(sentAtLoss, polls);
         QVERIFY(!link.isRunning());
-        // Given up in the same step as the last poll, or a whole period later.
-        if (lostAtPoll)
-            QVERIFY2(lostAfterPoll < period / 2, QByteArray::number(lostAfterPoll));
-        else
-            QVERIFY2(lostAfterPoll >= period / 2, QByteArray::number(lostAfterPoll));
+        // Given up in the same step as the last poll, or at the tick after it.
+        QCOMPARE(lostInPollStep, lostAtPoll);
     }
 
     // Bytes that make no frame answer a poll only where the page says any bytes do.
