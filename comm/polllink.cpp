@@ -30,6 +30,11 @@ void PollLink::setCutter(FrameCutter cutter)
     m_cutter = std::move(cutter);
 }
 
+void PollLink::setReplySize(SerialLink::ReplySize size)
+{
+    m_replySize = std::move(size);
+}
+
 bool PollLink::start(const Settings &settings)
 {
     stop();
@@ -67,6 +72,7 @@ bool PollLink::start(const Settings &settings)
             return !cutter(copy).isEmpty();
         });
         m_serial->setReplyWait(qBound(1, settings.periodMs, SerialLink::defaultReplyWaitMs * 4));
+        m_serial->setReplySize(m_replySize);
         if (!m_serial->open(settings.portName)) {
             m_error = m_serial->errorString();
             delete m_serial;

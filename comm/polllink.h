@@ -59,6 +59,9 @@ public:
     void setPollBuilder(PollBuilder builder);
     // Without a cutter each datagram (or serial read) is one frame.
     void setCutter(FrameCutter cutter);
+    // Over the serial link: the size of a whole reply from its head 0xA5 on, when the page knows
+    // it (0 when not), so that nothing inside a reply is taken for another user's frame.
+    void setReplySize(SerialLink::ReplySize size);
 
     // Opens the transport and starts polling; false, with errorString(), when the socket cannot be
     // bound or the port cannot be had. Safe to call while running (restarts).
@@ -101,6 +104,7 @@ private:
     Settings m_settings;
     PollBuilder m_builder;
     FrameCutter m_cutter;
+    SerialLink::ReplySize m_replySize;
     QTimer *m_timer = nullptr;
     QUdpSocket *m_udp = nullptr;
     SerialLink *m_serial = nullptr;

@@ -6,7 +6,45 @@
 #include "serialportregistry.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QTimer>
+
+namespace {
+// Requests whose replies are awaited, per line; a module that never answers must not make the
+// list grow.
+constexpr int maxAsked = 256;
+
+qint64 nowMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+struct ReplyKey
+{
+    quint8 type = 0;
+    quint8 command = 0;
+    int selector = -1;
+    bool operator==(const ReplyKey &o) const
+    {
+        return type == o.type && command == o.command && selector == o.selector;
+    }
+};
+
+// What the reply to a plug frame request (behind its prefix byte) reads back: false for a
+// request that is no plug frame.
+bool replyKey(const QByteArray &onWire, ReplyKey *key)
+{
+    if (onWire.size() < 4 || quint8(onWire.at(1)) != PlugFrame::head)
+        return false;
+    key->type = quint8(onWire.at(2));
+    key->command = quint8(onWire.at(3));
+    key->selector = onWire.size() > 8 ? quint8(onWire.at(8)) : -1;
+    return true;
+}
+} // namespace
 
 SerialLine::SerialLine(const QString &portName, QObject *parent)
     : QObject(parent)
@@ -18,6 +56,9 @@ SerialLine::SerialLine(const QString &portName, QObject *parent)
     m_serveTimer = new QTimer(this);
     m_serveTimer->setSingleShot(true);
     connect(m_serveTimer, &QTimer::timeout, this, &SerialLine::serveNext);
+    m_forgetTimer = new QTimer(this);
+    m_forgetTimer->setSingleShot(true);
+    connect(m_forgetTimer, &QTimer::timeout, this, &SerialLine::forget);
     m_quiet.start();
 }
 
@@ -106,6 +147,11 @@ void SerialLine::closePort()
     m_holder = nullptr;
     m_orphanTurn = false;
     m_rx.clear();
+    // Nothing asked before can be answered on this port now.
+    m_asked.clear();
+    m_forgetTimer->stop();
+    m_replyUser = nullptr;
+    m_replyLeft = 0;
     if (m_port) {
         m_port->disconnect(this);
         // Bytes written just before closing (a last poll) still go out, without a wait.
@@ -161,6 +207,11 @@ void SerialLine::detach(SerialLink *link)
     }
     if (m_last == link)
         m_last = nullptr;
+    // Its replies still on their way reach nobody, and no other user's.
+    for (Asked &a : m_asked) {
+        if (a.link == link)
+            a.link = nullptr;
+    }
     if (m_holder == link) {
         m_holder = nullptr;
         m_orphanTurn = true;
@@ -199,9 +250,20 @@ bool SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *pro
     }
     if (!isOpen() && !open(problem))
         return false;
-    // A plug frame says what it answers: it need not wait for anybody's reply.
-    if (link->isFramed())
-        return writeOut(link, bytes, problem);
+    // A plug frame says what it answers: it need not wait for a turn, only for another user's
+    // reply that would read the same.
+    if (link->isFramed()) {
+        QPointer<SerialLine> self(this);
+        QPointer<SerialLink> user(link);
+        drain();
+        // A receiver of what was waiting let the link or the line go.
+        if (!self || !user || !m_users.contains(link))
+            return false;
+        if (!mustWait(link, bytes, m_queue.size()))
+            return writeOut(link, bytes, problem);
+        queue(link, bytes);
+        return true;
+    }
     bool othersQueued = false;
     for (const Exchange &e : qAsConst(m_queue)) {
         if (e.orphan || (e.link && e.link != link && !e.link->isFramed()))
@@ -218,16 +280,104 @@ bool SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *pro
 void SerialLine::queue(SerialLink *link, const QByteArray &bytes)
 {
     // A turn-taking user's newer request stands in for its older one still waiting: a poll that
-    // could not go out is not worth sending late.
-    if (!link->isFramed()) {
-        for (Exchange &e : m_queue) {
-            if (e.link == link) {
-                e.bytes = bytes;
-                return;
-            }
+    // could not go out is not worth sending late. A framed user's request already waiting is
+    // not asked twice.
+    for (Exchange &e : m_queue) {
+        if (e.link != link || e.orphan)
+            continue;
+        if (!link->isFramed()) {
+            e.bytes = bytes;
+            return;
         }
+        if (e.bytes == bytes)
+            return;
     }
     m_queue.append({ link, bytes, false });
+}
+
+bool SerialLine::mustWait(const SerialLink *link, const QByteArray &bytes, int before) const
+{
+    ReplyKey key;
+    const bool keyed = replyKey(bytes, &key);
+    for (int i = 0; i < before && i < m_queue.size(); ++i) {
+        const Exchange &e = m_queue.at(i);
+        if (e.orphan || !e.link || !e.link->isFramed())
+            continue;
+        if (e.link == link)
+            return true;
+        ReplyKey queued;
+        if (keyed && replyKey(e.bytes, &queued) && queued == key)
+            return true;
+    }
+    if (!keyed)
+        return false;
+    const qint64 now = nowMs();
+    for (const Asked &a : m_asked) {
+        if (a.link != link && a.untilMs > now && ReplyKey { a.type, a.command, a.selector } == key)
+            return true;
+    }
+    return false;
+}
+
+void SerialLine::noteAsked(SerialLink *link, const QByteArray &bytes)
+{
+    ReplyKey key;
+    if (!link->isFramed() || !replyKey(bytes, &key))
+        return;
+    Asked a;
+    a.link = link;
+    a.type = key.type;
+    a.command = key.command;
+    a.selector = key.selector;
+    a.sequence = m_sequence;
+    a.untilMs = nowMs() + link->replyWait() + settleMs;
+    m_asked.append(a);
+    if (m_asked.size() > maxAsked)
+        m_asked.removeFirst();
+    scheduleForget();
+}
+
+void SerialLine::drain()
+{
+    // A reply that came in time but is not read yet must not be taken for a late one: what
+    // waits at the port is read before the clock decides.
+    if (!m_routing && m_port && m_port->isOpen())
+        m_port->waitForReadyRead(0);
+}
+
+void SerialLine::forget()
+{
+    drain();
+    const qint64 now = nowMs();
+    bool changed = false;
+    for (int i = 0; i < m_asked.size();) {
+        if (m_asked.at(i).untilMs <= now) {
+            m_asked.removeAt(i);
+            changed = true;
+        } else {
+            ++i;
+        }
+    }
+    scheduleForget();
+    if (!changed)
+        return;
+    // Requests that waited for these may go, and bytes held for them are decided.
+    if (!m_queue.isEmpty())
+        scheduleServe();
+    if (!m_routing && !m_rx.isEmpty())
+        route();
+}
+
+void SerialLine::scheduleForget()
+{
+    if (m_asked.isEmpty()) {
+        m_forgetTimer->stop();
+        return;
+    }
+    qint64 next = m_asked.first().untilMs;
+    for (const Asked &a : qAsConst(m_asked))
+        next = qMin(next, a.untilMs);
+    m_forgetTimer->start(int(qBound<qint64>(0, next - nowMs(), settleMs * 10)));
 }
 
 bool SerialLine::hasPending(const SerialLink *link) const
@@ -248,6 +398,19 @@ bool SerialLine::writeOut(SerialLink *link, const QByteArray &bytes, QString *pr
             *problem = tr("串口%1未打开").arg(m_portName);
         return false;
     }
+    if (link) {
+        QPointer<SerialLine> self(this);
+        QPointer<SerialLink> user(link);
+        emit link->requestSent(bytes);
+        // A receiver let the link or the line go: the request has nobody to answer.
+        if (!self || !user)
+            return false;
+        if (!m_port || !m_port->isOpen()) {
+            if (problem)
+                *problem = tr("串口%1未打开").arg(m_portName);
+            return false;
+        }
+    }
     if (m_port->write(bytes) != bytes.size()) {
         if (problem)
             *problem = portProblem(m_portName, m_port->error(), m_port->errorString());
@@ -255,7 +418,7 @@ bool SerialLine::writeOut(SerialLink *link, const QByteArray &bytes, QString *pr
     }
     ++m_sequence;
     if (link)
-        link->noteRequest(bytes, m_sequence);
+        noteAsked(link, bytes);
     SerialPortRegistry::instance().noteWrite(m_portName);
     return true;
 }
@@ -267,6 +430,8 @@ bool SerialLine::startTurn(SerialLink *link, const QByteArray &bytes, bool orpha
     m_unsettled = false;
     m_holder = orphan ? nullptr : link;
     m_orphanTurn = orphan;
+    m_replyUser = nullptr;
+    m_replyLeft = 0;
     if (m_holder)
         m_holder->beginTurn();
     m_turnTimer->start(m_holder ? m_holder->replyWait() : SerialLink::defaultReplyWaitMs);
@@ -295,25 +460,44 @@ void SerialLine::serveNext()
     // A port that vanished waits for the users' next writes, which say so.
     if (!isOpen() && !open())
         return;
-    // Plug frames kept while the port was lent go out in their order.
+    // Plug frames kept while the port was lent, or while another user's reply that would read the
+    // same was awaited, go out in their order.
+    QPointer<SerialLine> self(this);
+    drain();
+    if (!self || m_queue.isEmpty())
+        return;
     for (int i = 0; i < m_queue.size();) {
         const Exchange &e = m_queue.at(i);
         if (!e.orphan && (!e.link || !m_users.contains(e.link))) {
             m_queue.removeAt(i);
         } else if (!e.orphan && e.link->isFramed()) {
+            if (mustWait(e.link, e.bytes, i)) {
+                ++i;
+                continue;
+            }
             const Exchange x = m_queue.takeAt(i);
             writeOut(x.link, x.bytes, nullptr);
+            if (!self)
+                return;
         } else {
             ++i;
         }
     }
-    while (!m_queue.isEmpty() && !m_holder && !m_orphanTurn) {
-        const int wait = settleLeft(m_queue.first().link);
+    while (!m_holder && !m_orphanTurn) {
+        int next = -1;
+        for (int i = 0; i < m_queue.size() && next < 0; ++i) {
+            const Exchange &e = m_queue.at(i);
+            if (e.orphan || (e.link && !e.link->isFramed()))
+                next = i;
+        }
+        if (next < 0)
+            return;
+        const int wait = settleLeft(m_queue.at(next).link);
         if (wait > 0) {
             scheduleServe(wait);
             return;
         }
-        const Exchange x = m_queue.takeFirst();
+        const Exchange x = m_queue.takeAt(next);
         startTurn(x.link, x.bytes, x.orphan, nullptr);
     }
 }
@@ -328,6 +512,8 @@ void SerialLine::endTurn(bool timedOut)
     if (timedOut) {
         m_unsettled = true;
         m_quiet.restart();
+    } else {
+        m_replyLeft = 0;
     }
     m_holder = nullptr;
     m_orphanTurn = false;
@@ -347,6 +533,38 @@ void SerialLine::onReadyRead()
         route();
 }
 
+SerialLink *SerialLine::replyTarget() const
+{
+    if (m_holder)
+        return m_holder;
+    return m_orphanTurn ? nullptr : m_last.data();
+}
+
+bool SerialLine::awaits(const SerialLink *user, const QByteArray &frameSoFar) const
+{
+    // By type: what else of its kind may come (a master's answer to another command) is its
+    // claim's to tell.
+    const qint64 now = nowMs();
+    for (const Asked &a : m_asked) {
+        if (a.link == user && a.untilMs > now && (frameSoFar.size() < 2 || quint8(frameSoFar.at(1)) == a.type))
+            return true;
+    }
+    return false;
+}
+
+int SerialLine::heldClaim(SerialLink *user, const QByteArray &frameSoFar) const
+{
+    const int size = user->claimSize(frameSoFar);
+    if (size < 0 || awaits(user, frameSoFar))
+        return size;
+    // Nothing of this user's awaits such a frame: a whole one is still its, but no byte is held
+    // back for one that may be coming.
+    if (size >= 9 && size < frameSoFar.size() && quint8(frameSoFar.at(size)) == PlugFrame::split
+        && PlugFrame::checkSum(frameSoFar.left(size)))
+        return size;
+    return -1;
+}
+
 void SerialLine::route()
 {
     m_routing = true;
@@ -355,11 +573,22 @@ void SerialLine::route()
         const QList<SerialLink *> framed = framedUsers();
         QList<FrameClaim> claims;
         for (SerialLink *user : framed)
-            claims << [user](const QByteArray &frameSoFar) { return user->claimSize(frameSoFar); };
-        const Piece piece = takePiece(m_rx, claims);
+            claims << [this, user](const QByteArray &frameSoFar) { return heldClaim(user, frameSoFar); };
+        SerialLink *target = replyTarget();
+        Turn turn;
+        if (target && !target->isFramed() && target->m_replySize) {
+            turn.replySize = qMax(0, target->m_replySize());
+            if (m_replyUser == target)
+                turn.replyLeft = m_replyLeft;
+        }
+        const Piece piece = takePiece(m_rx, claims, turn);
         if (piece.kind == Piece::None)
             break;
-        if (piece.kind == Piece::Bytes) {
+        if (piece.kind == Piece::Reply) {
+            m_replyUser = target;
+            m_replyLeft = piece.replyLeft;
+            giveUnclaimed(piece.bytes);
+        } else if (piece.kind == Piece::Bytes) {
             giveUnclaimed(piece.bytes);
         } else if (piece.kind == Piece::Unclaimed) {
             qDebug().noquote() << "serial line" << m_portName
@@ -368,7 +597,8 @@ void SerialLine::route()
             QList<SerialLink *> claimants;
             for (int i : piece.claimants)
                 claimants << framed.at(i);
-            ownerOf(piece.bytes, claimants)->takeFrame(piece.bytes);
+            if (SerialLink *owner = takeOwner(piece.bytes, claimants))
+                owner->takeFrame(piece.bytes);
         }
         if (!self)
             return;
@@ -378,9 +608,30 @@ void SerialLine::route()
 
 SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> &claims)
 {
+    return takePiece(rx, claims, Turn());
+}
+
+SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> &claims, const Turn &turn)
+{
     Piece piece;
     const char *data = rx.constData();
     const int n = rx.size();
+    if (n == 0)
+        return piece;
+    // A reply of known size, until its end or a 0x5A that may end it early: whatever it holds.
+    const auto takeReply = [&piece, &rx, n](int left) {
+        int take = qMin(left, n);
+        const int split = rx.indexOf(char(PlugFrame::split));
+        if (split >= 0 && split < take)
+            take = split + 1;
+        piece.kind = Piece::Reply;
+        piece.bytes = rx.left(take);
+        piece.replyLeft = left - take;
+        rx.remove(0, take);
+        return piece;
+    };
+    if (turn.replyLeft > 0)
+        return takeReply(turn.replyLeft);
     const auto whole = [data, n](int head, qint64 size) {
         return size >= 9 && size <= maxFrameBytes && head + size < n && quint8(data[head + size]) == PlugFrame::split
             && PlugFrame::checkSum(QByteArray::fromRawData(data + head, int(size)));
@@ -401,12 +652,11 @@ SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> 
                 piece.claimants << i;
             }
         }
+        // A whole frame of a type the program speaks, that none of the claims takes; nothing is
+        // held back for one.
         if (piece.claimants.isEmpty()) {
-            // A whole frame of a type the program speaks, that none of the claims takes.
             const qint64 known = PlugFrame::sizeFromLength(view);
-            if (coming(h, known))
-                waiting = true;
-            else if (whole(h, known))
+            if (whole(h, known))
                 size = int(known);
         }
         if (size > 0) {
@@ -423,11 +673,24 @@ SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> 
             rx.remove(0, size + 1);
             return piece;
         }
-        if (waiting && undecided < 0)
-            undecided = h;
+        if (waiting) {
+            if (undecided < 0)
+                undecided = h;
+            continue;
+        }
+        // The turn's reply begins here: what it holds is never looked at for frames.
+        if (undecided < 0 && turn.replySize > 0) {
+            if (h > 0) {
+                piece.kind = Piece::Bytes;
+                piece.bytes = rx.left(h);
+                rx.remove(0, h);
+                return piece;
+            }
+            return takeReply(turn.replySize);
+        }
     }
-    // Bytes that can no longer begin a claimed frame are decided now; a frame still coming keeps
-    // the bytes from its head on.
+    // Bytes that can no longer begin a frame a user awaits are decided now; a frame still coming
+    // keeps the bytes from its head on.
     int decided = undecided < 0 ? n : undecided;
     if (decided == 0 && n > 4 * maxFrameBytes)
         decided = 1;
@@ -439,30 +702,67 @@ SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> 
     return piece;
 }
 
-SerialLink *SerialLine::ownerOf(const QByteArray &frame, const QList<SerialLink *> &claimants) const
+SerialLink *SerialLine::takeOwner(const QByteArray &frame, const QList<SerialLink *> &claimants)
 {
-    if (claimants.size() == 1)
-        return claimants.first();
-    SerialLink *best = nullptr;
-    int bestScore = 0;
-    quint64 bestSequence = 0;
-    for (SerialLink *user : claimants) {
-        quint64 sequence = 0;
-        const int score = user->askedFor(frame, &sequence);
-        if (score > bestScore || (score > 0 && score == bestScore && sequence < bestSequence)) {
-            best = user;
-            bestScore = score;
-            bestSequence = sequence;
+    const quint8 type = quint8(frame.at(1));
+    const quint8 command = quint8(frame.at(2));
+    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
+    const qint64 now = nowMs();
+    const auto score = [&](const Asked &a) {
+        if (a.type != type || a.command != command || a.untilMs <= now || (a.link && !claimants.contains(a.link)))
+            return 0;
+        return a.selector == selector ? 2 : 1;
+    };
+    // The oldest request that fits best: a module answers in order, and an older request whose
+    // reply did not come before a newer one's never gets one.
+    int best = 0;
+    int oldest = -1;
+    for (int i = 0; i < m_asked.size(); ++i) {
+        const int s = score(m_asked.at(i));
+        if (s > best) {
+            best = s;
+            oldest = i;
         }
     }
-    if (best)
-        return best;
-    // Nobody asked for it: most likely the user that wrote last.
-    for (SerialLink *user : claimants) {
-        if (!best || user->m_lastWrite > best->m_lastWrite)
-            best = user;
+    if (oldest < 0) {
+        // Nobody asked: the one user that speaks it, or nobody.
+        if (claimants.size() == 1)
+            return claimants.first();
+        tellUndecided(claimants);
+        return nullptr;
     }
-    return best;
+    const Asked answered = m_asked.takeAt(oldest);
+    scheduleForget();
+    if (!m_queue.isEmpty())
+        scheduleServe();
+    QList<SerialLink *> others;
+    for (const Asked &a : qAsConst(m_asked)) {
+        if (score(a) == best && a.link != answered.link && a.link && !others.contains(a.link))
+            others << a.link;
+    }
+    if (others.isEmpty())
+        return answered.link;
+    if (answered.link)
+        others.prepend(answered.link);
+    tellUndecided(others);
+    return nullptr;
+}
+
+void SerialLine::tellUndecided(const QList<SerialLink *> &users)
+{
+    qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
+                       << users.size() << "users'";
+    const QString text = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
+    QPointer<SerialLine> self(this);
+    QList<QPointer<SerialLink>> told;
+    for (SerialLink *user : users)
+        told << user;
+    for (const QPointer<SerialLink> &user : qAsConst(told)) {
+        if (!self)
+            return;
+        if (user && m_users.contains(user))
+            emit user->replyUndecided(text);
+    }
 }
 
 void SerialLine::giveUnclaimed(const QByteArray &bytes)

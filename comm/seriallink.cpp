@@ -10,12 +10,6 @@
 #include <QDebug>
 #include <QWidget>
 
-namespace {
-// Unanswered plug frame requests remembered per link; a module that never answers must not make
-// the list grow.
-constexpr int maxAsked = 64;
-}
-
 SerialLink::SerialLink(QObject *parent)
     : QObject(parent)
 {
@@ -59,7 +53,6 @@ void SerialLink::close()
     m_portName.clear();
     m_buffer.clear();
     m_turnBytes.clear();
-    m_asked.clear();
 }
 
 void SerialLink::showRefusal(QWidget *parent) const
@@ -110,6 +103,18 @@ void SerialLink::setReplyEnd(ReplyEnd rule)
 void SerialLink::setReplyWait(int ms)
 {
     m_replyWaitMs = qMax(1, ms);
+}
+
+int SerialLink::replyWait() const
+{
+    if (m_replyWaitMs > 0)
+        return m_replyWaitMs;
+    return isFramed() ? defaultFrameWaitMs : defaultReplyWaitMs;
+}
+
+void SerialLink::setReplySize(ReplySize size)
+{
+    m_replySize = std::move(size);
 }
 
 void SerialLink::setMaxBuffer(int bytes)
@@ -163,50 +168,5 @@ bool SerialLink::takeBytes(const QByteArray &data)
 
 void SerialLink::takeFrame(const QByteArray &frame)
 {
-    answered(frame);
     emit frameReceived(frame);
-}
-
-void SerialLink::noteRequest(const QByteArray &onWire, quint64 sequence)
-{
-    m_lastWrite = sequence;
-    // A plug frame request goes out behind its prefix byte.
-    if (onWire.size() < 4 || quint8(onWire.at(1)) != PlugFrame::head)
-        return;
-    const int selector = onWire.size() > 8 ? quint8(onWire.at(8)) : -1;
-    m_asked.append({ quint8(onWire.at(2)), quint8(onWire.at(3)), selector, sequence });
-    if (m_asked.size() > maxAsked)
-        m_asked.removeFirst();
-}
-
-int SerialLink::askedFor(const QByteArray &frame, quint64 *sequence) const
-{
-    const quint8 type = quint8(frame.at(1));
-    const quint8 command = quint8(frame.at(2));
-    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
-    int best = 0;
-    for (const Request &r : m_asked) {
-        if (r.type != type || r.command != command)
-            continue;
-        const int score = r.selector == selector ? 2 : 1;
-        // The oldest request that fits best: a module answers in order.
-        if (score > best) {
-            best = score;
-            *sequence = r.sequence;
-        }
-    }
-    return best;
-}
-
-void SerialLink::answered(const QByteArray &frame)
-{
-    quint64 sequence = 0;
-    if (askedFor(frame, &sequence) == 0)
-        return;
-    for (int i = 0; i < m_asked.size(); ++i) {
-        if (m_asked.at(i).sequence == sequence) {
-            m_asked.removeAt(i);
-            return;
-        }
-    }
 }

@@ -24,8 +24,11 @@ using FrameClaim = std::function<int(const QByteArray &frameSoFar)>;
 // of a coupler writes requests here and receives what answers them, without waiting in the GUI
 // thread. Two kinds of user share a line:
 // - a framed user (a claim set) speaks plug frames, whose bytes name what they answer; its
-//   requests go out at once, whoever else waits for a reply, and every frame it claims reaches
-//   it whenever it comes;
+//   requests go out whoever else of the other kind waits for a reply, at once or, when another
+//   framed user awaits a reply that would read the same (two weighing modules of one coupler are
+//   asked in the same words), once that reply came or can no longer be told from this one's;
+//   the frames it claims reach it whenever they come; bytes are held back as its frame only
+//   while one of its requests awaits such a reply;
 // - any other user takes turns with the line's other such users: its request goes out when
 //   nobody else's reply is awaited, and the bytes no frame claims are its reply until the reply
 //   is whole by its own rule or its wait ends.
@@ -37,6 +40,9 @@ class SerialLink : public QObject
 public:
     static constexpr int defaultMaxBuffer = 64 * 1024;
     static constexpr int defaultReplyWaitMs = 300;
+    // A framed user's request is awaited this long unless its user says otherwise: an IO-Link
+    // master may take its time over a device's parameters.
+    static constexpr int defaultFrameWaitMs = 2000;
 
     // Decides from the bytes received since a request went out whether its reply is whole, so
     // the line can serve the next user.
@@ -65,9 +71,14 @@ public:
     void setCutter(FrameCutter cutter);
     // Without a rule a reply is whole at its first frame (with a cutter) or first bytes.
     void setReplyEnd(ReplyEnd rule);
-    // How long a request holds the line for its reply (users without a claim).
+    // How long a request holds the line for its reply (users without a claim), or is awaited as
+    // its frame (framed users).
     void setReplyWait(int ms);
-    int replyWait() const { return m_replyWaitMs; }
+    int replyWait() const;
+    // The size of a whole reply, from its head 0xA5 to its end, when the user knows it (users
+    // without a claim); 0 when not. Bytes inside such a reply are never taken for a frame.
+    using ReplySize = std::function<int()>;
+    void setReplySize(ReplySize size);
     // Bytes kept while waiting for a frame's end; past it the buffer is dropped.
     void setMaxBuffer(int bytes);
 
@@ -92,30 +103,20 @@ signals:
     // The port failed or vanished; the link stays joined and the next write opens it again.
     void linkError(const QString &message);
     void pausedChanged(bool paused);
+    // A request of this link leaves for the wire now (one that waited, when its turn came).
+    void requestSent(const QByteArray &bytes);
+    // A frame this link claims came while it could answer another user's request as well: it
+    // reached nobody, and text says so.
+    void replyUndecided(const QString &text);
 
 private:
     friend class SerialLine;
-
-    struct Request
-    {
-        quint8 type;
-        quint8 command;
-        int selector; // first payload byte, -1 without
-        quint64 sequence;
-    };
 
     int claimSize(const QByteArray &frameSoFar) const { return m_claim ? m_claim(frameSoFar) : -1; }
     void beginTurn();
     // Bytes for this link; true when they complete the reply of its request.
     bool takeBytes(const QByteArray &data);
     void takeFrame(const QByteArray &frame);
-    // Keeps what a plug frame request asks, so that a reply several users claim goes to the one
-    // that asked.
-    void noteRequest(const QByteArray &onWire, quint64 sequence);
-    // 2: an unanswered request of this link asked for frame's command and channel, 1: for its
-    // command, 0: none; sequence: when that request went out.
-    int askedFor(const QByteArray &frame, quint64 *sequence) const;
-    void answered(const QByteArray &frame);
 
     QPointer<SerialLine> m_line;
     QString m_portName;
@@ -125,12 +126,12 @@ private:
     FrameClaim m_claim;
     FrameCutter m_cutter;
     ReplyEnd m_replyEnd;
+    ReplySize m_replySize;
     QByteArray m_buffer;
     QByteArray m_turnBytes;
-    QList<Request> m_asked;
-    quint64 m_lastWrite = 0;
     int m_turnFrames = 0;
-    int m_replyWaitMs = defaultReplyWaitMs;
+    // 0: the default of the user's kind.
+    int m_replyWaitMs = 0;
     int m_maxBuffer = defaultMaxBuffer;
 };
 

@@ -98,6 +98,8 @@ bool WeighLinkPage::openLink()
     uart = new SerialLink(this);
     // The replies name their command and channel: the page takes its own whenever they come.
     uart->setClaim([this](const QByteArray &frameSoFar) { return replySize(frameSoFar); });
+    // A weighing module answers within a few ticks; past that another page asking the same may go.
+    uart->setReplyWait(3 * tickMs);
     m_problem.clear();
     joinLine();
     connect(uart, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
@@ -107,6 +109,9 @@ bool WeighLinkPage::openLink()
     // A scan or a download borrowed the port: what went unanswered before is not the module's
     // silence, nor is the wait for the first replies after.
     connect(uart, &SerialLink::pausedChanged, this, [this] { noReplyCount = 0; });
+    // A reply that could be another module's is said, not shown; the note stays while the page's
+    // own replies keep coming.
+    connect(uart, &SerialLink::replyUndecided, this, &WeighLinkPage::showProblem);
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;
@@ -148,7 +153,9 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
     // A frame that cannot go out stays queued for when the port is back.
     if (write(frame) && queued)
         sendQueue.removeFirst();
-    ++noReplyCount;
+    // One the line holds back while another page awaits the same reply is not written yet.
+    if (!uart || !uart->isWaiting())
+        ++noReplyCount;
 }
 
 void WeighLinkPage::eth_messageReceive() { }

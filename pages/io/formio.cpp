@@ -74,6 +74,9 @@ FormIO::FormIO(QWidget *parent)
         const int image = module ? ioImageBytes(ioLayout(module->ioPoints)) : 0;
         return cutIoReplies(buffer, image, serialLink());
     });
+    // A process image may hold anything, a plug frame's head among it: on a line shared with the
+    // coupler's IO-Link and weighing pages a reply is read as the page's by its size.
+    link->setReplySize([this] { return module ? ioReplyLength(ioImageBytes(ioLayout(module->ioPoints)), true) : 0; });
     connect(link, &PollLink::frameReceived, this, &FormIO::onReply);
     connect(link, &PollLink::linkLost, this, [this] {
         // Said on the page: the port gone or taken, or a module that stopped answering.

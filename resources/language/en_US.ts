@@ -676,6 +676,10 @@
 <context>
     <name>SerialLine</name>
     <message>
+        <source>串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示</source>
+        <translation>A reply on serial port %1 could be either module's (several pages sent the same request); it is not shown</translation>
+    </message>
+    <message>
         <source>串口%1不存在</source>
         <translation>Serial port %1 does not exist</translation>
     </message>

@@ -1,6 +1,13 @@
+#include "fakeiolinkmaster.h"
 #include "fakeiomonitor.h"
 #include "fakemodule.h"
+#include "fakeweighing.h"
 #include "formio.h"
+#include "iolink_module.h"
+#include "plugframe.h"
+#include "seriallink.h"
+#include "weigh_form.h"
+#include "weighingconfig.h"
 #include "iomonitorcodec.h"
 #include "iopoint.h"
 #include "module.h"
@@ -13,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -21,6 +29,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace {
 const char description[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -36,6 +45,17 @@ const char description[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 const QByteArray plainPoll = QByteArray::fromHex("a500005a");
 const QByteArray streamOn("\x44\x00\x01", 3);
 const QByteArray streamOff("\x44\x00\x00", 3);
+
+// A weighing module in a slot of the coupler, reached over the coupler's serial port.
+struct SerialScale : modulebase
+{
+    explicit SerialScale(const QString &port)
+        : modulebase("RV-WT2", "RVW")
+    {
+        connType = CONNEST_COM;
+        comstr = port;
+    }
+};
 }
 
 // The page's monitor against the fake module's I/O monitor: three inputs (%IB0, %IW1) and a
@@ -435,6 +455,117 @@ private slots:
 
         button("pushButton")->click();
         QCOMPARE(state(), QStringLiteral("连接断开"));
+    }
+
+    // Analog inputs such as 5285 (A5 14) or 5541 (A5 15) followed by small numbers are a process
+    // image, not a plug frame, also while the coupler's weighing page and IO-Link master are
+    // linked on the same line and await their frames: every answered poll is shown, within one
+    // poll, and the page stays linked.
+    void imagesLikeFramesAreShown_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("otherPages");
+        QTest::newRow("seed 11, alone") << 11u << false;
+        QTest::newRow("seed 12, weighing and IO-Link linked") << 12u << true;
+        QTest::newRow("seed 13, weighing and IO-Link linked") << 13u << true;
+    }
+    void imagesLikeFramesAreShown()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(bool, otherPages);
+        constexpr int inputs = 8;
+        constexpr int outputs = 4;
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        mod.reset(new module("IO-1", "IOT"));
+        mod->inlen = QString::number(inputs);
+        mod->outlen = QString::number(outputs);
+        mod->buildIoPoints();
+        mod->comstr = peer.portName();
+        mod->connType = modulebase::CONNEST_COM;
+        page = qobject_cast<FormIO *>(mod->pageList.value(0));
+        QVERIFY(page);
+        page->updatePage();
+        QCOMPARE(tree()->topLevelItemCount(), inputs + outputs);
+
+        struct Sent
+        {
+            std::mutex mutex;
+            std::minstd_rand random;
+            QList<QByteArray> images;
+        };
+        auto sent = std::make_shared<Sent>();
+        sent->random.seed(seed);
+        image = std::make_shared<FakeIoImage>(inputs, outputs);
+        image->setReplyFilter([sent](const QByteArray &) {
+            std::lock_guard<std::mutex> lock(sent->mutex);
+            sent->images << frameLikeImage(sent->random, inputs + outputs);
+            return serialIoReply(sent->images.last());
+        });
+        peer.addDevice(std::make_shared<FakeIoMonitorSerial>(image));
+        const auto sentImages = [sent] {
+            std::lock_guard<std::mutex> lock(sent->mutex);
+            return sent->images;
+        };
+
+        // The coupler's weighing page and IO-Link master, linked on the same port.
+        auto scale = std::make_shared<FakeWeighing>();
+        scale->setGross(0, 1234);
+        SerialScale scaleModule(peer.portName());
+        std::unique_ptr<Weigh_Form> weighing;
+        SerialLink ioLink;
+        QTimer ioLinkTicker;
+        if (otherPages) {
+            peer.addDevice(scale);
+            peer.addDevice(std::make_shared<FakeIoLinkMaster>());
+            weighing.reset(new Weigh_Form);
+            weighing->attachModule(&scaleModule);
+            weighing->show();
+            TestSupport::child<QPushButton>(weighing.get(), "pushButton_conset")->click();
+            ioLink.setClaim(&IoLink_Module::claimReply);
+            QVERIFY(ioLink.open(peer.portName()));
+            std::minstd_rand random(seed);
+            ioLinkTicker.setInterval(100);
+            connect(&ioLinkTicker, &QTimer::timeout, this, [&ioLink, random]() mutable {
+                ioLink.write(char(PlugFrame::requestPrefix)
+                    + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, char(random() % 4))));
+            });
+            ioLinkTicker.start();
+        }
+
+        // What the table shows at each sample, and how far the module was ahead then.
+        QStringList shownImages;
+        int worstLag = 0;
+        connect(page.data(), &FormIO::updataiovalue, this, [&] {
+            QStringList values;
+            for (int row = 0; row < inputs + outputs; ++row)
+                values << shown(row);
+            shownImages << values.join(' ');
+            worstLag = qMax(worstLag, int(sentImages().size() - shownImages.size()));
+        });
+        button("pushButton")->click();
+        QVERIFY(page->connected);
+        QTRY_VERIFY_WITH_TIMEOUT(shownImages.size() >= 20 || !page->connected, 30000);
+        QVERIFY(page->connected);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        button("pushButton")->click();
+        QStringList expected;
+        for (const QByteArray &bytes : sentImages()) {
+            QStringList values;
+            for (char c : bytes)
+                values << QString::number(quint8(c));
+            expected << values.join(' ');
+        }
+        QCOMPARE(shownImages, expected.mid(0, shownImages.size()));
+        QVERIFY2(worstLag <= 1, qPrintable(QString::number(worstLag)));
+        if (otherPages) {
+            ioLinkTicker.stop();
+            // The weighing page kept its own frames meanwhile.
+            QCOMPARE(TestSupport::child<QLineEdit>(weighing->channelMap.value(0), "lineEdit_gross")->text(),
+                QStringLiteral("123.4"));
+            QCOMPARE(TestSupport::child<QPushButton>(weighing.get(), "pushButton_conset")->text(),
+                QString::fromUtf8("连接成功"));
+        }
     }
 
     // The port goes away while the page monitors (a cable pulled, the adapter gone): the polls

@@ -1,14 +1,23 @@
 #include "devicerequest.h"
 #include "endpoints.h"
+#include "fakeiolinkmaster.h"
+#include "fakeiomonitor.h"
 #include "fakemodule.h"
+#include "fakeweighing.h"
+#include "iolink_module.h"
+#include "iomonitorcodec.h"
+#include "plugframe.h"
 #include "polllink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "testsupport.h"
+#include "weighcommand.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
+#include <mutex>
 
 namespace {
 
@@ -152,17 +161,21 @@ private slots:
         const int period = 100;
         PollLink link;
         int sent = 0;
-        QElapsedTimer sinceLastPoll;
+        // Whether the event loop has run since the last poll: a timer's tick, however late it
+        // comes, follows the zero timer posted at the poll.
+        bool inPollStep = false;
+        QObject stepMarks;
         link.setPollBuilder([&] {
             ++sent;
-            sinceLastPoll.start();
+            inPollStep = true;
+            QTimer::singleShot(0, &stepMarks, [&inPollStep] { inPollStep = false; });
             return QByteArray("Q");
         });
         int sentAtLoss = -1;
-        qint64 lostAfterPoll = -1;
+        bool lostInPollStep = false;
         connect(&link, &PollLink::linkLost, this, [&] {
             sentAtLoss = sent;
-            lostAfterPoll = sinceLastPoll.elapsed();
+            lostInPollStep = inPollStep;
         });
         PollLink::Settings s;
         s.transport = PollLink::NoTransport;
@@ -176,11 +189,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sentAtLoss >= 0, 10000);
         QCOMPARE(sentAtLoss, polls);
         QVERIFY(!link.isRunning());
-        // Given up in the same step as the last poll, or a whole period later.
-        if (lostAtPoll)
-            QVERIFY2(lostAfterPoll < period / 2, QByteArray::number(lostAfterPoll));
-        else
-            QVERIFY2(lostAfterPoll >= period / 2, QByteArray::number(lostAfterPoll));
+        // Given up in the same step as the last poll, or at the tick after it.
+        QCOMPARE(lostInPollStep, lostAtPoll);
     }
 
     // Bytes that make no frame answer a poll only where the page says any bytes do.
@@ -451,6 +461,104 @@ private slots:
         const int before = frames.count();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= before + 3, 10000);
         QCOMPARE(lost.count(), 0);
+    }
+
+    // A process image is what the module's points hold: analog values such as 5285 (A5 14) or
+    // 5541 (A5 15) followed by small numbers are no plug frame, whether the monitor is alone on
+    // the line or the coupler's IO-Link and weighing users await their frames beside it. Every
+    // reply is taken whole, in order, within one poll, and the link stays.
+    void processImagesAreNoFrames_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<bool>("framedUsers");
+        QTest::newRow("seed 1, alone") << 1u << false;
+        QTest::newRow("seed 2, alone") << 2u << false;
+        QTest::newRow("seed 3, beside IO-Link and weighing") << 3u << true;
+        QTest::newRow("seed 4, beside IO-Link and weighing") << 4u << true;
+    }
+    void processImagesAreNoFrames()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(bool, framedUsers);
+        constexpr int imageBytes = 12;
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        struct Sent
+        {
+            std::mutex mutex;
+            std::minstd_rand random;
+            QList<QByteArray> replies;
+        };
+        auto sent = std::make_shared<Sent>();
+        sent->random.seed(seed);
+        auto image = std::make_shared<FakeIoImage>(8, 4);
+        image->setReplyFilter([sent](const QByteArray &) {
+            std::lock_guard<std::mutex> lock(sent->mutex);
+            sent->replies << serialIoReply(frameLikeImage(sent->random, imageBytes));
+            return sent->replies.last();
+        });
+        peer.addDevice(std::make_shared<FakeIoMonitorSerial>(image));
+        const auto sentReplies = [sent] {
+            std::lock_guard<std::mutex> lock(sent->mutex);
+            return sent->replies;
+        };
+
+        // The coupler's IO-Link master and weighing module, asked all the time by their users.
+        SerialLink ioLink;
+        SerialLink weighing;
+        QTimer framedTicker;
+        int framedFrames = 0;
+        if (framedUsers) {
+            peer.addDevice(std::make_shared<FakeWeighing>());
+            peer.addDevice(std::make_shared<FakeIoLinkMaster>());
+            ioLink.setClaim(&IoLink_Module::claimReply);
+            weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            for (SerialLink *user : { &ioLink, &weighing }) {
+                QVERIFY(user->open(peer.portName()));
+                connect(user, &SerialLink::frameReceived, this, [&] { ++framedFrames; });
+            }
+            std::minstd_rand random(seed);
+            framedTicker.setInterval(500);
+            connect(&framedTicker, &QTimer::timeout, this, [&, random]() mutable {
+                const char port = char(random() % 4);
+                ioLink.write(char(PlugFrame::requestPrefix)
+                    + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, port)));
+                weighing.write(WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, char(port % 2)))));
+            });
+            framedTicker.start();
+        }
+
+        PollLink link;
+        link.setPollBuilder([] { return frameSerialIoPoll(buildIoPoll(QByteArray())); });
+        link.setCutter([](QByteArray &buffer) { return cutIoReplies(buffer, imageBytes, true); });
+        link.setReplySize([] { return ioReplyLength(imageBytes, true); });
+        QList<QByteArray> got;
+        int worstLag = 0;
+        connect(&link, &PollLink::frameReceived, this, [&](const QByteArray &reply) {
+            got << reply;
+            worstLag = qMax(worstLag, int(sentReplies().size() - got.size()));
+        });
+        QSignalSpy lost(&link, &PollLink::linkLost);
+        PollLink::Settings s;
+        s.transport = PollLink::Serial;
+        s.portName = peer.portName();
+        s.periodMs = 200;
+        s.anyBytesAnswer = true;
+        s.pollAtOpen = true;
+        s.openingPollCounts = true;
+        s.missLimit = 9;
+        s.lostAtPoll = true;
+        QVERIFY(link.start(s));
+        QTRY_VERIFY_WITH_TIMEOUT(got.size() >= 25 || lost.count() > 0, 30000);
+        link.stop();
+        framedTicker.stop();
+        QCOMPARE(lost.count(), 0);
+        const QList<QByteArray> replies = sentReplies();
+        QCOMPARE(got, replies.mid(0, got.size()));
+        // A reply is taken before the next poll's: never two or more behind the module.
+        QVERIFY2(worstLag <= 1, qPrintable(QString::number(worstLag)));
+        if (framedUsers)
+            QVERIFY(framedFrames > 0);
     }
 
     void serialPortHeldElsewhere()

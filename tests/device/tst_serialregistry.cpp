@@ -1,23 +1,32 @@
+#include "fakeweighing.h"
 #include "iolink_module.h"
+#include "modulebase.h"
 #include "plugframe.h"
+#include "plugrequest.h"
 #include "serialline.h"
 #include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "testsupport.h"
 #include "uartthread.h"
+#include "weigh_form.h"
 #include "weighcommand.h"
+#include "weighingconfig.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stdlib.h>
 #include <unistd.h>
@@ -133,6 +142,74 @@ private:
     }
 
     std::minstd_rand m_random;
+};
+
+// A weighing module in a slot of the coupler, reached over the coupler's serial port.
+struct SerialScale : modulebase
+{
+    explicit SerialScale(const QString &port)
+        : modulebase("RV-WT2", "RVW")
+    {
+        connType = CONNEST_COM;
+        comstr = port;
+    }
+};
+
+// A coupler with two weighing modules. Their frames name no slot, so which module a request
+// reaches is the coupler's own business: here each request reaches the module of the page that
+// wrote it, as the test tells in the order they leave. Module A weighs from 100.0 on, module B
+// from 500.0 on, a tenth more at each answer; answers are lost or late as the seed says, in
+// order as a coupler sends them.
+class TwoScales : public SerialPeer::Device
+{
+public:
+    explicit TwoScales(unsigned seed)
+        : m_random(seed)
+    {
+        m_scales[0] = std::make_shared<FakeWeighing>();
+        m_scales[1] = std::make_shared<FakeWeighing>();
+    }
+
+    // The next request to leave is page scale's.
+    void asked(int scale)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_askers << scale;
+    }
+
+    int consume(const QByteArray &pending, QList<SerialPeer::Reply> &replies) override
+    {
+        PlugRequest request;
+        const int total = takePlugRequest(pending, PlugFrame::typeWeigh, 64, request);
+        if (total <= 0)
+            return total;
+        int scale = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_askers.isEmpty())
+                return total;
+            scale = m_askers.takeFirst();
+        }
+        m_scales[scale]->setGross(0, (scale == 0 ? 1000 : 5000) + m_answers[scale]++ % 3000);
+        QList<SerialPeer::Reply> answers;
+        m_scales[scale]->consume(pending.left(total), answers);
+        const unsigned roll = m_random() % 100;
+        if (roll < 20)
+            return total;
+        for (SerialPeer::Reply answer : qAsConst(answers)) {
+            // Mostly in time, now and then later than the page's reply wait.
+            answer.delayMs = roll < 30 ? 350 + int(m_random() % 400) : int(m_random() % 120);
+            replies << answer;
+        }
+        return total;
+    }
+
+private:
+    std::minstd_rand m_random;
+    std::shared_ptr<FakeWeighing> m_scales[2];
+    int m_answers[2] = { 0, 0 };
+    std::mutex m_mutex;
+    QList<int> m_askers;
 };
 
 // Four bytes that hold neither a frame head nor a separator.
@@ -340,6 +417,98 @@ private slots:
                 framesOf(*spies[port]), QList<QByteArray> { ioLinkReply(IOLINK_GET_PORT, port, char('a' + port)) });
     }
 
+    // A reply whose size its user knows (the I/O monitor's process image) is the turn's whatever
+    // it holds: the head of a frame a weighing page awaits inside it holds nothing back.
+    void replyOfKnownSizeIsNoFrame_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::newRow("A5 14 and small numbers") << QByteArray::fromHex("a514000000000c010203");
+        QTest::newRow("A5 15 and small numbers") << QByteArray::fromHex("11a51504000000010203");
+        QTest::newRow("a whole weighing frame") << (PlugFrame::build(PlugFrame::typeWeigh, WEIGH_READ, QByteArray("\x00\x01", 2)) + '\x5A');
+    }
+    void replyOfKnownSizeIsNoFrame()
+    {
+        QFETCH(QByteArray, image);
+        const QByteArray reply = QByteArray::fromHex("a50000") + image + QByteArray::fromHex("00005a");
+        const QList<FrameClaim> claims = { [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); },
+            &IoLink_Module::claimReply };
+        SerialLine::Turn turn;
+        turn.replySize = reply.size();
+        // Read byte by byte: every piece is the reply's, nothing is held back once its head is
+        // told from a frame's.
+        QByteArray rx;
+        QByteArray taken;
+        for (char c : reply) {
+            rx.append(c);
+            for (;;) {
+                const int before = turn.replyLeft > 0 ? turn.replyLeft : turn.replySize;
+                const SerialLine::Piece piece = SerialLine::takePiece(rx, claims, turn);
+                if (piece.kind == SerialLine::Piece::None)
+                    break;
+                QCOMPARE(int(piece.kind), int(SerialLine::Piece::Reply));
+                QCOMPARE(piece.replyLeft, before - piece.bytes.size());
+                taken += piece.bytes;
+                turn.replyLeft = piece.replyLeft;
+            }
+            QVERIFY(rx.size() <= 1);
+        }
+        QCOMPARE(taken, reply);
+        QCOMPARE(turn.replyLeft, 0);
+        // Without a size the reply is cut up: a frame taken out of it, or its bytes from a frame
+        // head on waiting for the rest of what they might be.
+        rx = reply;
+        QByteArray bytes;
+        bool frameCut = false;
+        for (;;) {
+            const SerialLine::Piece piece = SerialLine::takePiece(rx, claims);
+            if (piece.kind == SerialLine::Piece::None)
+                break;
+            frameCut = frameCut || piece.kind == SerialLine::Piece::Frame;
+            bytes += piece.bytes;
+        }
+        QVERIFY(frameCut || bytes.size() < reply.size() - 1);
+    }
+
+    // Bytes that begin like a frame are held back only while a user awaits such a frame: a poll
+    // whose reply looks like a weighing frame's head gets it at once when the weighing user has
+    // nothing outstanding, and once that user's request is no longer awaited when it has.
+    void bytesAreHeldOnlyForAnAwaitedFrame_data()
+    {
+        QTest::addColumn<bool>("weighingAsked");
+        QTest::newRow("nothing awaited") << false;
+        QTest::newRow("a weighing request awaited") << true;
+    }
+    void bytesAreHeldOnlyForAnAwaitedFrame()
+    {
+        QFETCH(bool, weighingAsked);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        const QByteArray looksLikeFrame = QByteArray::fromHex("a514000000000c01");
+        peer.addReply("P", looksLikeFrame);
+        const QByteArray weighRequest = WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, '\0')));
+        peer.addSilence(weighRequest);
+        SerialLink poll;
+        SerialLink weighing;
+        weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+        poll.setReplyWait(100);
+        QSignalSpy polled(&poll, &SerialLink::frameReceived);
+        QVERIFY(poll.open(peer.portName()));
+        QVERIFY(weighing.open(peer.portName()));
+        if (weighingAsked) {
+            QVERIFY(weighing.write(weighRequest));
+            QTRY_COMPARE_WITH_TIMEOUT(peer.received(), weighRequest, 5000);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(poll.write("P"));
+        QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
+        if (weighingAsked)
+            QVERIFY2(clock.elapsed() >= weighing.replyWait() + SerialLine::settleMs - 300,
+                QByteArray::number(clock.elapsed()));
+        else
+            QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+    }
+
     // A frame of a type the program speaks that no user of the line takes reaches nobody, not
     // even the user whose reply the line awaits.
     void frameNobodyClaimsReachesNobody()
@@ -388,6 +557,92 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count() + secondFrames.count(), 2, 10000);
         QCOMPARE(framesOf(firstFrames), QList<QByteArray> { weighReply(1, 'x') });
         QCOMPARE(framesOf(secondFrames), QList<QByteArray> { weighReply(0, 'y') });
+    }
+
+    // Two weighing modules on one coupler, both pages polling their first channel in the same
+    // words: one page's request waits while the other's reply is awaited, so however answers
+    // are lost or late, no page shows the other module's weight, and each keeps getting its own.
+    void twoScalesNeverSwapWeights_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+        QTest::newRow("seed 3") << 3u;
+    }
+    void twoScalesNeverSwapWeights()
+    {
+        QFETCH(unsigned, seed);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto coupler = std::make_shared<TwoScales>(seed);
+        peer.addDevice(coupler);
+        QList<double> shown[2];
+        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
+        Weigh_Form pages[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].attachModule(&owners[i]);
+            pages[i].show();
+            auto *gross = TestSupport::child<QLineEdit>(pages[i].channelMap.value(0), "lineEdit_gross");
+            connect(gross, &QLineEdit::textChanged, this, [&shown, i](const QString &text) { shown[i] << text.toDouble(); });
+        }
+        // Nothing is answered before the coupler knows who asked.
+        peer.setReadingPaused(true);
+        for (int i = 0; i < 2; ++i) {
+            TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
+            QVERIFY(pages[i].uart);
+            // The first poll left with the click, or waits for the other page's reply.
+            if (!pages[i].uart->isWaiting())
+                coupler->asked(i);
+            connect(pages[i].uart, &SerialLink::requestSent, this, [coupler, i] { coupler->asked(i); });
+        }
+        QVERIFY(pages[1].uart->isWaiting());
+        peer.setReadingPaused(false);
+        QTRY_VERIFY_WITH_TIMEOUT(shown[0].size() >= 15 && shown[1].size() >= 15, 60000);
+        for (int i = 0; i < 2; ++i) {
+            qInfo() << "page" << i << "showed" << shown[i].size() << "weights";
+            for (double weight : qAsConst(shown[i])) {
+                const bool moduleA = weight >= 100.0 && weight < 400.0;
+                const bool moduleB = weight >= 500.0 && weight < 800.0;
+                QVERIFY2(i == 0 ? moduleA : moduleB, qPrintable(QString("page %1 showed %2").arg(i).arg(weight)));
+            }
+            QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(),
+                QString::fromUtf8("连接成功"));
+        }
+    }
+
+    // A frame both weighing pages of a coupler take, that neither asked for (a tare result
+    // nobody requested, a reply far later than any wait): whose it is cannot be told, so it
+    // reaches neither page and both say so.
+    void frameEitherPageCouldTakeIsSaid()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        peer.addDevice(std::make_shared<FakeWeighing>());
+        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
+        Weigh_Form pages[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].attachModule(&owners[i]);
+            pages[i].show();
+            TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
+        }
+        for (int i = 0; i < 2; ++i)
+            QTRY_COMPARE_WITH_TIMEOUT(
+                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"), 5000);
+        const QByteArray tare = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_TARE, QByteArray::fromHex("0001"));
+        peer.send(tare + '\x5A');
+        const QString said = QString::fromUtf8("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示")
+                                 .arg(peer.portName());
+        for (int i = 0; i < 2; ++i) {
+            auto *problem = TestSupport::child<QLabel>(&pages[i], "label_problem");
+            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
+            QVERIFY(problem->isVisible());
+        }
+        // The pages stay linked on their own replies, and the note stays.
+        QTest::qWait(300);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(TestSupport::child<QLabel>(&pages[i], "label_problem")->text(), said);
+            QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
+        }
     }
 
     // A user whose replies name nothing holds the line until its wait ends; its reply, coming

@@ -154,3 +154,37 @@ int FakeIoMonitorSerial::consume(const QByteArray &pending, QList<SerialPeer::Re
         replies.append(SerialPeer::now(reply));
     return whole;
 }
+
+QByteArray frameLikeImage(std::minstd_rand &random, int size)
+{
+    QByteArray image;
+    while (image.size() < size) {
+        if (random() % 3 == 0) {
+            image.append(char(0xA5));
+            image.append(char(random() % 2 ? 0x14 : 0x15));
+            // Small numbers: mostly zero bytes, so that what would be a frame's length is short.
+            for (int n = 3 + int(random() % 4); n > 0; --n)
+                image.append(char(random() % 4 == 0 ? random() % 4 : 0));
+        } else {
+            char c = char(random() % 256);
+            if (quint8(c) == 0x5A)
+                c = 0x00;
+            image.append(c);
+        }
+    }
+    return image.left(size);
+}
+
+QByteArray serialIoReply(const QByteArray &image)
+{
+    QByteArray reply;
+    reply.append(char(0xA5));
+    reply.append(char((image.size() >> 8) & 0xFF));
+    reply.append(char(image.size() & 0xFF));
+    reply.append(image);
+    const quint16 check = ioCheckSum(reply);
+    reply.append(char(check >> 8));
+    reply.append(char(check & 0xFF));
+    reply.append(char(0x5A));
+    return reply;
+}

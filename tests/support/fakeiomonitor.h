@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <functional>
 #include <memory>
+#include <random>
 
 // The process image behind a fake module's I/O monitor: input bytes the module reports, output
 // bytes the tool wrote, and whether the command port switched monitoring on. Shared by the UDP
@@ -48,6 +49,13 @@ private:
     int m_tickMs = 0;
     std::function<QByteArray(const QByteArray &)> m_filter;
 };
+
+// A process image of size bytes as analog points may hold it: plug frame heads (A5 14, A5 15,
+// the values 5285 and 5541) at random places, each followed by small bytes, the rest random;
+// never the byte 0x5A, so that only its end closes a reply.
+QByteArray frameLikeImage(std::minstd_rand &random, int size);
+// The module's reply on the serial line carrying image: A5, its length, the image, the check, 5A.
+QByteArray serialIoReply(const QByteArray &image);
 
 // The module's UDP monitor port (Endpoints::current().ioMonModulePort at construction).
 class FakeIoMonitor : public FakeUdpService
