@@ -287,13 +287,7 @@ private slots:
 
     // Number cells no integer can hold, as a workbook may carry them: each reads as a cell whose
     // text is not a number would (0, then brought into the field's range).
-    void importNumberBeyondEveryField_data()
-    {
-        QTest::addColumn<QByteArray>("cell");
-        for (const char *cell : { "1e+20", "-1e+20", "1e300", "-1e300", "NaN", "nan", "INF", "inf", "-INF", "-inf",
-                 "1.0000000000000000e+20", "9.2233720368547758e+18", "-9.2233720368547758e+18" })
-            QTest::newRow(cell) << QByteArray(cell);
-    }
+    void importNumberBeyondEveryField_data() { addNumberCellsBeyondIntegers(); }
     void importNumberBeyondEveryField()
     {
         QFETCH(QByteArray, cell);

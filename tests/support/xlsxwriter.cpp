@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTest>
 #include <QtEndian>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -158,4 +159,12 @@ QString importFixture(const QString &answer, const QString &folder, const QList<
     if (damage >= 0 && !damageXlsxPart(path, QStringLiteral("xl/sharedStrings.xml"), XlsxDamage(damage)))
         return QString();
     return path;
+}
+
+void addNumberCellsBeyondIntegers()
+{
+    QTest::addColumn<QByteArray>("cell");
+    for (const char *cell : { "1e+20", "-1e+20", "1e300", "-1e300", "NaN", "nan", "INF", "inf", "-INF", "-inf",
+             "1.0000000000000000e+20", "9.2233720368547758e+18", "-9.2233720368547758e+18" })
+        QTest::newRow(cell) << QByteArray(cell);
 }

@@ -11,6 +11,10 @@
 // an invalid QVariant leaves the cell out.
 bool writeXlsx(const QString &path, const QList<QList<QVariant>> &rows);
 
+// Adds a QByteArray column "cell" with a row for each number cell no integer can hold, as
+// workbooks may spell them ("1e+20", "NaN", "-INF", ...).
+void addNumberCellsBeyondIntegers();
+
 // Ways a part of a workbook can be damaged, as a broken copy or a cut download leaves it.
 enum class XlsxDamage {
     LongerSize, // the directory says the part inflates to more bytes than it does
