@@ -147,9 +147,6 @@ void SerialLine::closePort()
     m_holder = nullptr;
     m_orphanTurn = false;
     m_rx.clear();
-    // Nothing asked before can be answered on this port now.
-    m_asked.clear();
-    m_forgetTimer->stop();
     m_replyUser = nullptr;
     m_replyLeft = 0;
     if (m_port) {
@@ -178,6 +175,7 @@ void SerialLine::onPortError()
     // A port that vanished (a cable pulled, a simulator restarted): the next request opens it again.
     qDebug().noquote() << "serial line" << m_portName << "failed:" << message;
     closePort();
+    forgetAsked();
     const QList<SerialLink *> users = m_users;
     // A receiver may let its link go, and others with it: only links still here are told.
     for (SerialLink *user : users) {
@@ -223,7 +221,15 @@ void SerialLine::detach(SerialLink *link)
         m_serveTimer->stop();
         m_unsettled = false;
         closePort();
+        forgetAsked();
     }
+}
+
+void SerialLine::forgetAsked()
+{
+    // Nothing asked before can be answered on a port that failed or that nobody uses.
+    m_asked.clear();
+    m_forgetTimer->stop();
 }
 
 QList<SerialLink *> SerialLine::framedUsers() const
@@ -750,9 +756,10 @@ SerialLink *SerialLine::takeOwner(const QByteArray &frame, const QList<SerialLin
 
 void SerialLine::tellUndecided(const QList<SerialLink *> &users)
 {
-    qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
-                       << users.size() << "users'";
-    const QString text = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
+    qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of" << users.size()
+                       << "users'";
+    const QString text
+        = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
     QPointer<SerialLine> self(this);
     QList<QPointer<SerialLink>> told;
     for (SerialLink *user : users)
@@ -806,6 +813,8 @@ void SerialLine::lendOut()
     if (m_lent++ > 0)
         return;
     m_unsettled = false;
+    // What was asked before stays awaited: its reply, read by the borrower or once the port is
+    // back, is still its asker's, and a request that would read the same still waits for it.
     closePort();
     emit lentOutChanged(true);
 }

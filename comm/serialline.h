@@ -140,7 +140,9 @@ private:
         // Its user has gone: it still goes out, and its reply to nobody.
         bool orphan = false;
     };
+    // Closes the port; the requests awaited stay so (a port lent out comes back).
     void closePort();
+    void forgetAsked();
     bool writeOut(SerialLink *link, const QByteArray &bytes, QString *problem);
     bool startTurn(SerialLink *link, const QByteArray &bytes, bool orphan, QString *problem);
     void queue(SerialLink *link, const QByteArray &bytes);

@@ -16,9 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -424,7 +424,8 @@ private slots:
         QTest::addColumn<QByteArray>("image");
         QTest::newRow("A5 14 and small numbers") << QByteArray::fromHex("a514000000000c010203");
         QTest::newRow("A5 15 and small numbers") << QByteArray::fromHex("11a51504000000010203");
-        QTest::newRow("a whole weighing frame") << (PlugFrame::build(PlugFrame::typeWeigh, WEIGH_READ, QByteArray("\x00\x01", 2)) + '\x5A');
+        QTest::newRow("a whole weighing frame")
+            << (PlugFrame::build(PlugFrame::typeWeigh, WEIGH_READ, QByteArray("\x00\x01", 2)) + '\x5A');
     }
     void replyOfKnownSizeIsNoFrame()
     {
@@ -583,7 +584,8 @@ private slots:
             pages[i].attachModule(&owners[i]);
             pages[i].show();
             auto *gross = TestSupport::child<QLineEdit>(pages[i].channelMap.value(0), "lineEdit_gross");
-            connect(gross, &QLineEdit::textChanged, this, [&shown, i](const QString &text) { shown[i] << text.toDouble(); });
+            connect(gross, &QLineEdit::textChanged, this,
+                [&shown, i](const QString &text) { shown[i] << text.toDouble(); });
         }
         // Nothing is answered before the coupler knows who asked.
         peer.setReadingPaused(true);
@@ -605,8 +607,8 @@ private slots:
                 const bool moduleB = weight >= 500.0 && weight < 800.0;
                 QVERIFY2(i == 0 ? moduleA : moduleB, qPrintable(QString("page %1 showed %2").arg(i).arg(weight)));
             }
-            QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(),
-                QString::fromUtf8("连接成功"));
+            QCOMPARE(
+                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
         }
     }
 
@@ -626,12 +628,13 @@ private slots:
             TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
         }
         for (int i = 0; i < 2; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(
-                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(),
+                QString::fromUtf8("连接成功"), 5000);
         const QByteArray tare = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_TARE, QByteArray::fromHex("0001"));
         peer.send(tare + '\x5A');
-        const QString said = QString::fromUtf8("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示")
-                                 .arg(peer.portName());
+        const QString said
+            = QString::fromUtf8("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示")
+                  .arg(peer.portName());
         for (int i = 0; i < 2; ++i) {
             auto *problem = TestSupport::child<QLabel>(&pages[i], "label_problem");
             QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
@@ -641,7 +644,8 @@ private slots:
         QTest::qWait(300);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(TestSupport::child<QLabel>(&pages[i], "label_problem")->text(), said);
-            QCOMPARE(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
+            QCOMPARE(
+                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
         }
     }
 
@@ -955,7 +959,8 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(!link.write("A"));
-        QVERIFY2(link.lastError().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(link.lastError()));
+        QVERIFY2(
+            link.lastError().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(link.lastError()));
         QVERIFY(link.isOpen());
         if (ours < 0)
             return;
@@ -1050,6 +1055,63 @@ private slots:
         worker.Scanmodulestart();
         QCOMPARE(info.count(), 1);
         QCOMPARE(info.at(0).at(0).toByteArray(), QByteArray("\r\nmoduletype:X#end"));
+    }
+
+    // Two weighing pages of one coupler ask in the same words, and a scan borrows the port while
+    // the first one's reply is on its way: that reply is still the first page's, whether the scan
+    // reads it or it comes once the port is back, and the second page's request waits for it.
+    void requestAwaitedAcrossALease_data()
+    {
+        QTest::addColumn<bool>("scan");
+        QTest::addColumn<int>("lateMs");
+        QTest::newRow("answered once the port is back") << false << 600;
+        QTest::newRow("answered while a scan has the port") << true << 400;
+    }
+    void requestAwaitedAcrossALease()
+    {
+        QFETCH(bool, scan);
+        QFETCH(int, lateMs);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        const QByteArray request = plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\0'));
+        const QByteArray reply
+            = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\0') + QByteArray(12, 'a'));
+        // The first page's module answers late, the second's not at all.
+        peer.addReply(request, SerialPeer::late(reply + '\x5A', lateMs), 1);
+        peer.addSilence(request);
+        peer.addReply("R\r\n", "INFO#end");
+        SerialLink pages[2];
+        QList<std::shared_ptr<QSignalSpy>> frames;
+        QList<std::shared_ptr<QSignalSpy>> undecided;
+        for (SerialLink &page : pages) {
+            page.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            page.setReplyWait(300);
+            QVERIFY(page.open(peer.portName()));
+            frames << std::make_shared<QSignalSpy>(&page, &SerialLink::frameReceived);
+            undecided << std::make_shared<QSignalSpy>(&page, &SerialLink::replyUndecided);
+        }
+        QVERIFY(pages[0].write(request));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received(), request, 5000);
+        {
+            SerialLease lease(peer.portName());
+            QVERIFY(pages[1].write(request));
+            if (scan) {
+                uartthread worker(peer.portName());
+                QSignalSpy info(&worker, &uartthread::Sendmodule);
+                worker.Scanmodulestart();
+                QCOMPARE(info.count(), 1);
+                QCOMPARE(info.at(0).at(0).toByteArray(), QByteArray("INFO#end"));
+                // Handed over from the scan while it still has the port.
+                QTRY_COMPARE_WITH_TIMEOUT(frames[0]->count(), 1, 5000);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(frames[0]->count(), 1, 5000);
+        QCOMPARE(framesOf(*frames[0]), QList<QByteArray> { reply });
+        // The second page asks once the first page's reply is in, and gets nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(request), 2, 5000);
+        QTest::qWait(pages[1].replyWait());
+        QCOMPARE(frames[1]->count(), 0);
+        QCOMPARE(undecided[0]->count() + undecided[1]->count(), 0);
     }
 
     // A port that vanishes (a simulator restarted behind a fixed path) is opened again by the
