@@ -812,7 +812,12 @@ void SerialLine::lendOut()
 {
     if (m_lent++ > 0)
         return;
-    m_unsettled = false;
+    // A turn whose reply is still on its way ends unanswered: the reply may come once the port is
+    // back, and another user's request then waits for quiet, as after any wait that ran out.
+    if (m_holder || m_orphanTurn) {
+        m_unsettled = true;
+        m_quiet.restart();
+    }
     // What was asked before stays awaited: its reply, read by the borrower or once the port is
     // back, is still its asker's, and a request that would read the same still waits for it.
     closePort();

@@ -650,16 +650,20 @@ private slots:
     }
 
     // A user whose replies name nothing holds the line until its wait ends; its reply, coming
-    // later, is still its own, and the next such user's request waits for the line to be quiet.
+    // later, is still its own, and the next such user's request waits for the line to be quiet,
+    // also when a scan borrowed the port for a moment while the reply was on its way.
     void lateReplyStaysWithItsUser_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("450 ms late") << 450;
-        QTest::newRow("700 ms late") << 700;
+        QTest::addColumn<bool>("lent");
+        QTest::newRow("450 ms late") << 450 << false;
+        QTest::newRow("700 ms late") << 700 << false;
+        QTest::newRow("450 ms late, the port lent meanwhile") << 450 << true;
     }
     void lateReplyStaysWithItsUser()
     {
         QFETCH(int, lateMs);
+        QFETCH(bool, lent);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         peer.addReply("X", SerialPeer::late("x#end", lateMs));
@@ -675,6 +679,10 @@ private slots:
         QVERIFY(y.open(peer.portName()));
         QVERIFY(x.write("X"));
         QVERIFY(y.write("Y"));
+        if (lent) {
+            QTRY_COMPARE_WITH_TIMEOUT(peer.received(), QByteArray("X"), 5000);
+            SerialLease lease(peer.portName());
+        }
         QTRY_COMPARE_WITH_TIMEOUT(yFrames.count(), 1, 10000);
         QCOMPARE(framesOf(xFrames), QList<QByteArray> { "x" });
         QCOMPARE(framesOf(yFrames), QList<QByteArray> { "y" });
