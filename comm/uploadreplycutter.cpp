@@ -749,10 +749,11 @@ void UploadWait::read(const QByteArray &bytes, qint64 nowMs)
 {
     if (settled() || bytes.isEmpty())
         return;
-    if (m_reads.sizeDone)
+    // Gaps between reads from the first on: the pieces of a "SIZE" reply show a stalling link too.
+    if (!m_pending.isEmpty() || !m_cutter.received().isEmpty())
         m_longestGap = std::max(m_longestGap, nowMs - m_lastRead);
     m_lastRead = nowMs;
-    m_pending += bytes;
+    m_pending << bytes;
 }
 
 void UploadWait::take(const QByteArray &block, qint64 nowMs)
@@ -772,13 +773,16 @@ bool UploadWait::judge(qint64 nowMs)
 {
     if (m_pending.isEmpty())
         return false;
-    // What came within one poll is one read, as the module's own reading takes one reply a poll.
-    const QByteArray bytes = std::exchange(m_pending, QByteArray());
+    const QByteArrayList reads = std::exchange(m_pending, QByteArrayList());
     m_pollStart = m_cutter.received().size();
-    m_cutter.feed(bytes);
-    if (m_reads.whole(m_cutter.total()))
-        m_reads.fits = false; // more than the total
-    m_reads.add(bytes, m_cutter.total());
+    m_cutter.feed(reads.join());
+    // Each read as the link handed it over: a module writes one reply at a time, so replies
+    // written apart come apart even within one poll.
+    for (const QByteArray &bytes : reads) {
+        if (m_reads.whole(m_cutter.total()))
+            m_reads.fits = false; // more than the total
+        m_reads.add(bytes, m_cutter.total());
+    }
     if (m_reads.whole(m_cutter.total()) && !m_reads.shifted)
         take(m_reads.data, nowMs);
     else if (m_cutter.state() == UploadReplyCutter::Taken)
@@ -802,7 +806,8 @@ bool UploadWait::tick(qint64 nowMs)
     } else if (m_reads.whole(m_cutter.total()) && nowMs - m_lastRead >= settleMs) {
         // Nothing of a next reply came: the trailer ends the read.
         take(m_reads.data, nowMs);
-    } else if (!m_reads.fits && nowMs - m_lastRead >= (lastPollStartsAReply() ? settleMs : 2 * m_longestGap)
+    } else if (!m_reads.fits
+        && nowMs - m_lastRead >= (lastPollStartsAReply() ? settleMs : std::max<qint64>(settleMs, 2 * m_longestGap))
         && m_cutter.quiet() == UploadReplyCutter::Taken) {
         take(m_cutter.block(), nowMs);
     }

@@ -2,6 +2,7 @@
 #define UPLOADREPLYCUTTER_H
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QVector>
 
@@ -135,9 +136,9 @@ private:
 // The wait of an upload around the cutter: reads and the clock go in, a result comes out. Times
 // are milliseconds since the request went out. The same code serves the network and the tests.
 //
-// The rule: a module writes one reply at a time, a poll or more apart, so what arrives in each
-// poll after the one that ends the "SIZE" reply is taken as one reply, less its last 4 bytes; a
-// read too short to be a reply, or not ending in the block's trailer, is continued by the next.
+// The rule: a module writes one reply at a time, so each read after the one that ends the "SIZE"
+// reply is taken as one reply, less its last 4 bytes; a read too short to be a reply, or not
+// ending in the block's trailer, is continued by the next. Reads are judged at each poll.
 // While the reads fit that reading it decides, at its pace: the block is taken on the read that
 // brings the total (a quiet poll later when that read is the first data reply and its trailer
 // starts with "end": it may end one byte into a next reply), and nothing is taken while it
@@ -146,7 +147,7 @@ private:
 // the total: the network joined or split replies, or the block holds its own trailer), the
 // cutter's judgement of the whole stream decides; its quiet poll counts only when the last poll
 // began where a reply of the whole reading begins, else a quiet of twice the longest gap
-// between reads does. A reply wait of silence fails the upload: a
+// between reads (and at least a poll) does. A reply wait of silence fails the upload: a
 // reading then still short of the total, or lacking the rest of a begun reply, never got it.
 class UploadWait
 {
@@ -160,7 +161,7 @@ public:
 
     explicit UploadWait(qint64 maxSize);
 
-    // A read; it is judged at the next tick.
+    // A read, as the link hands it over; it is judged at the next tick.
     void read(const QByteArray &bytes, qint64 nowMs);
     // A poll: judges what was read since the last one, then the silence. True once the result
     // is known.
@@ -211,7 +212,7 @@ private:
 
     UploadReplyCutter m_cutter;
     ReadReading m_reads;
-    QByteArray m_pending;
+    QByteArrayList m_pending;
     int m_pollStart = 0;
     qint64 m_longestGap = 0;
     qint64 m_lastRead = 0;

@@ -94,12 +94,12 @@ void runLanes(int count, const std::function<void(int, const QString &)> &job)
 }
 
 // Runs an upload's wait on reads that arrive at their times, polled every 20 ms as the upload
-// polls.
+// polls: the request goes out at 0, the first poll comes a poll later.
 UploadWait runReads(const QList<UploadRead> &reads, qint64 maxSize = 1 << 20)
 {
     UploadWait wait(maxSize);
     int next = 0;
-    for (qint64 now = 0; now <= 2 * UploadWait::longestMs; now += 20) {
+    for (qint64 now = 20; now <= 2 * UploadWait::longestMs; now += 20) {
         while (next < reads.size() && reads.at(next).atMs <= now) {
             wait.read(reads.at(next).bytes, reads.at(next).atMs);
             ++next;
@@ -176,7 +176,8 @@ QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bo
             const int to = c < cuts.size() ? cuts.at(c) : write.size();
             pieces << UploadRead { at, write.mid(from, to - from) };
             from = to;
-            at = stalls ? at + random.bounded(20, 500) : std::max(at, times.at(i) + random.bounded(3) * random.bounded(10));
+            at = stalls ? at + random.bounded(20, 500)
+                        : std::max(at, times.at(i) + random.bounded(3) * random.bounded(10));
         }
     }
     // A later write never comes before an earlier piece.
@@ -599,7 +600,8 @@ private slots:
         QTRY_COMPARE(fake.uploadPieces().size(), lengths.size() + 1);
         // Taken within polls of the last reply, not after a reply wait.
         if (result == 1)
-            QVERIFY2(lasted < lengths.size() * pause + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
+            QVERIFY2(
+                lasted < lengths.size() * pause + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
     }
 
     // Seeded uploads over the network with the module's own pauses (0 to 600 ms at some reply
@@ -666,6 +668,8 @@ private slots:
 
     // Reads as a module writes them, one reply each, with the pauses that cost time or made
     // false verdicts when the bytes alone were judged: judged at the pace of one reply per read.
+    // The first data reply follows the "SIZE" reply a poll later, or at once (`soon`): both then
+    // come in the first poll, each its own read.
     void uploadReads_data()
     {
         QTest::addColumn<QByteArrayList>("writes");
@@ -674,34 +678,48 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<int>("settledBy");
         const QByteArray body = pattern(40);
-        for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") }) {
-            for (const QByteArray &tail : { QByteArray("#end"), QByteArray("end\r\n"), QByteArray("end ") }) {
-                const QByteArray block = start + body;
-                QTest::newRow(("block starting " + start.toHex() + ", size tail " + tail.toHex()).constData())
-                    << QByteArrayList { sizeReply(quint32(block.size()), tail), block.left(20) + "#end",
-                           block.mid(20) + "#end" }
-                    << QList<int> { 0, 30, 60 } << 1 << block << 80;
-            }
-        }
-        for (const int pause : { 150, 300, 600 }) {
-            QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms").constData())
-                << QByteArrayList { sizeReply(5, "end\r\n"), "ABCD#end", "E#end" } << QList<int> { 0, 30, 30 + pause }
-                << 1 << QByteArray("ABCDE") << 30 + pause + 20;
-        }
         QByteArray zeros = pattern(2004);
         zeros.replace(0, 4, QByteArray(4, '\0'));
-        for (const int pause : { 250, 600 }) {
-            QTest::newRow(("four zeros, 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms before the last").constData())
-                << QByteArrayList { sizeReply(2004, "#end"), zeros.left(1000) + "#end", zeros.mid(1000, 1000) + "#end",
-                       zeros.mid(2000) + "#end" }
-                << QList<int> { 0, 30, 60, 60 + pause } << 1 << zeros << 60 + pause + 20;
+        for (const int soon : { 2, 30 }) {
+            const QByteArray apart = ", " + QByteArray::number(soon) + " ms apart";
+            for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") }) {
+                for (const QByteArray &tail : { QByteArray("#end"), QByteArray("end\r\n"), QByteArray("end ") }) {
+                    const QByteArray block = start + body;
+                    QTest::newRow(
+                        ("block starting " + start.toHex() + ", size tail " + tail.toHex() + apart).constData())
+                        << QByteArrayList { sizeReply(quint32(block.size()), tail), block.left(20) + "#end",
+                               block.mid(20) + "#end" }
+                        << QList<int> { 0, soon, 2 * soon } << 1 << block << 2 * soon + 20;
+                }
+            }
+            for (const int pause : { 150, 300, 600 }) {
+                QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms" + apart).constData())
+                    << QByteArrayList { sizeReply(5, "end\r\n"), "ABCD#end", "E#end" }
+                    << QList<int> { 0, soon, soon + pause } << 1 << QByteArray("ABCDE") << soon + pause + 20;
+            }
+            for (const int pause : { 250, 600 }) {
+                QTest::newRow(
+                    ("four zeros, 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms before the last" + apart)
+                        .constData())
+                    << QByteArrayList { sizeReply(2004, "#end"), zeros.left(1000) + "#end",
+                           zeros.mid(1000, 1000) + "#end", zeros.mid(2000) + "#end" }
+                    << QList<int> { 0, soon, 2 * soon, 2 * soon + pause } << 1 << zeros << 2 * soon + pause + 20;
+            }
+            // The module's reading fails after a reply wait of silence with 4 of 5 bytes.
+            QTest::newRow(("ABCD, then E after more than a reply wait" + apart).constData())
+                << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, soon, soon + 1300 }
+                << -1 << QByteArray() << soon + UploadWait::replyWaitMs + 20;
         }
-        // The module's reading fails after a reply wait of silence with 4 of 5 bytes.
-        QTest::newRow("ABCD, then E after more than a reply wait")
-            << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, 30, 1330 } << -1
-            << QByteArray() << 30 + UploadWait::replyWaitMs + 20;
+        // A "SIZE" reply read in two pieces, its end with a reply whose trailer "end\n" stalls
+        // inside: the pieces show a module or network that stalls, so "\n" with the trailer
+        // "\xa6end" is not taken a poll after them.
+        const QByteArray sizeEndAndReply = QByteArray("\0\x01", 2) + "end\r\n" + char(0xa6) + "end";
+        QTest::newRow("a stall after the \"SIZE\" reply's pieces")
+            << QByteArrayList { QByteArray("SIZE\0\0", 6), sizeEndAndReply, "\n" } << QList<int> { 0, 25, 55 } << 1
+            << QByteArray(1, char(0xa6)) << 140;
         // A stall inside the trailer of a last reply of one data byte: "i" with "endn", taken a
-        // quiet poll after it.
+        // quiet poll after it. Its first part comes in the first poll, with the "SIZE" reply,
+        // whose zero it may seem to close as a trailer: "\0" is never taken.
         QTest::newRow("a stall inside the last trailer")
             << QByteArrayList { sizeReply(1, QByteArray("end\0", 4)), "iend", "n" } << QList<int> { 0, 13, 430 } << 1
             << QByteArray("i") << 470;
@@ -729,8 +747,9 @@ private slots:
     // before one of its replies outlasted the reply wait, when the upload fails as the module's
     // own reading does; a block holding copies of its own trailer is exact or fails (its reads
     // look like replies a network joined), and so is a block in one reply whose trailer starts
-    // with "end" followed by a reply beyond the total (the read may have ended one byte into it). Cut and joined anywhere by the network, or stopped
-    // inside its writes by the module, an upload gives the exact block or fails, never another.
+    // with "end" followed by a reply beyond the total (the read may have ended one byte into it).
+    // Cut and joined anywhere by the network, or stopped inside its writes by the module, an
+    // upload gives the exact block or fails, never another.
     void uploadOracle()
     {
         QRandomGenerator random(4057);
@@ -773,7 +792,8 @@ private slots:
                     QByteArray reads;
                     for (const UploadRead &r : cut)
                         reads += QByteArray::number(r.atMs) + ":" + r.bytes.left(24).toHex() + " ";
-                    QVERIFY2(network.block() == s.block, (what + (stalls ? ", stalls" : "") + "; reads " + reads).constData());
+                    QVERIFY2(network.block() == s.block,
+                        (what + (stalls ? ", stalls" : "") + "; reads " + reads).constData());
                 }
                 networkTaken[stalls] += network.result() == 1 ? 1 : 0;
             }

@@ -67,23 +67,8 @@ void check(const QByteArray &stream, const UploadReplyCutter &cutter)
         __builtin_trap();
 }
 
-// What each poll of the wait brought: reads at their times, polled every 20 ms.
-QList<QByteArray> polls(const QList<QPair<int, QByteArray>> &reads)
-{
-    QList<QByteArray> chunks;
-    int last = -1;
-    for (const auto &read : reads) {
-        const int poll = (read.first + 19) / 20;
-        if (poll != last)
-            chunks << QByteArray();
-        chunks.last() += read.second;
-        last = poll;
-    }
-    return chunks;
-}
-
-// A block taken by the wait is a reading of the bytes: the cutter's, or one reply per poll after
-// the poll that ends the "SIZE" reply, the same trailer on each.
+// A block taken by the wait is a reading of the bytes: the cutter's, or one reply per read after
+// the read that ends the "SIZE" reply, the same trailer on each.
 void checkWait(const UploadWait &wait, const QList<QByteArray> &chunks)
 {
     if (!wait.settled())
@@ -182,11 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             ++settledPolls;
         }
     }
-    QList<QPair<int, QByteArray>> judged;
+    QList<QByteArray> judged;
     for (const auto &read : reads) {
         if (read.first <= wait.settledAt())
-            judged << read;
+            judged << read.second;
     }
-    checkWait(wait, polls(judged));
+    checkWait(wait, judged);
     return 0;
 }
