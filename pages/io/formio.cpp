@@ -127,10 +127,11 @@ void FormIO::buildPage()
     m_problemLabel = new QLabel(this);
     m_problemLabel->setObjectName(QStringLiteral("label_problem"));
     m_problemLabel->setWordWrap(true);
-    m_problemLabel->setMaximumWidth(200);
     m_problemLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
     m_problemLabel->hide();
-    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->horizontalLayout) + 1, m_problemLabel);
+    // Under the table and the buttons, the page's whole width: a port's path and the system's
+    // words take a line or two there, where the narrow button column left them cut on a laptop.
+    ui->gridLayout->addWidget(m_problemLabel, 1, 0, 1, 2);
     ui->label_state->setStyleSheet(QString::fromLatin1(neutralStyle));
     ui->pushButton->setStyleSheet(QString::fromLatin1(neutralStyle));
     ui->pushButton->setEnabled(false);

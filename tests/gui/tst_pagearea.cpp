@@ -1,6 +1,6 @@
 // On a laptop's screen (1366 x 768, the window maximised) every page shows its buttons, its tab
-// buttons and its state and error texts without the page area being scrolled: where a page is
-// taller than the area, its table or list scrolls instead. Every kind of page that the program
+// buttons and its state and error texts, each text whole, without the page area being scrolled:
+// where a page is taller than the area, its table or list scrolls instead. Every kind of page that the program
 // registers is reached through a module that describes it, so a new kind of page is held to the
 // same unless no module describes it, which fails too.
 #include "fakemodule.h"
@@ -156,7 +156,8 @@ private slots:
         }
         for (int kind = 0; kind < PageFactory::KindCount; ++kind) {
             if (PageFactory::isRegistered(PageFactory::Kind(kind)))
-                QVERIFY2(described.contains(kind), qPrintable(QStringLiteral("no module has a page of kind %1").arg(kind)));
+                QVERIFY2(
+                    described.contains(kind), qPrintable(QStringLiteral("no module has a page of kind %1").arg(kind)));
         }
 
         auto *tree = child<QTreeWidget>(&w, "treeWidget");
@@ -164,8 +165,8 @@ private slots:
         auto *area = child<QScrollArea>(&w, "scrollArea_page");
         QStringList problems;
         QStringList stateLabels;
-        const QString reason = SerialLine::portProblem(
-            QStringLiteral("/dev/ttyUSB0"), QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory"));
+        const QString reason = SerialLine::portProblem(QStringLiteral("/dev/ttyUSB0"), QSerialPort::DeviceNotFoundError,
+            QStringLiteral("No such file or directory"));
         int checked = 0;
         for (moduleFrame *frame : frames(w)) {
             tree->setCurrentItem(frame);
@@ -213,9 +214,22 @@ private slots:
                     // A view need only show a part of itself, enough for a row and its scroll bar.
                     const bool isView = qobject_cast<QAbstractScrollArea *>(x);
                     const QRect seen = seenPart(x) & view;
-                    const bool ok = isView ? seen.height() >= qMin(whole.height(), 60) && seen.width() >= qMin(whole.width(), 100)
-                                           : seen == whole;
+                    const bool ok = isView
+                        ? seen.height() >= qMin(whole.height(), 60) && seen.width() >= qMin(whole.width(), 100)
+                        : seen == whole;
                     ++checked;
+                    // A text label shows its text whole: wrapped, in the height it needs.
+                    if (auto *l = qobject_cast<QLabel *>(x);
+                        l && ok && !l->text().isEmpty() && l->pixmap(Qt::ReturnByValue).isNull()) {
+                        const QRect room = l->contentsRect();
+                        const bool fits = l->wordWrap() ? l->heightForWidth(room.width()) <= room.height()
+                                                        : l->sizeHint().width() <= l->width();
+                        if (!fits)
+                            problems << QStringLiteral("%1: %2 cut, %3x%4 for its text")
+                                            .arg(where, describe(x))
+                                            .arg(room.width())
+                                            .arg(room.height());
+                    }
                     if (!ok)
                         problems << QStringLiteral("%1: %2 at %3,%4 %5x%6, seen %7x%8 in the %9x%10 view at %11,%12")
                                         .arg(where, describe(x))
