@@ -31,7 +31,10 @@ bool WeighLinkPage::write(const QByteArray &frame)
         return false;
     if (!uart->isOpen() && !joinLine())
         return false;
-    if (uart->write(WeighCodec::onWire(frame)))
+    m_writing = true;
+    const bool handed = uart->write(WeighCodec::onWire(frame));
+    m_writing = false;
+    if (handed)
         return true;
     noteProblem(uart->lastError());
     return false;
@@ -106,6 +109,13 @@ bool WeighLinkPage::openLink()
     // Any byte counts as an answer, framed or not.
     connect(uart, &SerialLink::bytesHeard, this, &WeighLinkPage::heard);
     connect(uart, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
+    // A frame the line held back while another page awaited a reply that would read the same
+    // counts once it leaves: held back, it was no silence of the module, but once out it is
+    // unanswered like any other (a page whose module stopped answering still loses its link).
+    connect(uart, &SerialLink::requestSent, this, [this] {
+        if (!m_writing)
+            ++noReplyCount;
+    });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
     // silence, nor is the wait for the first replies after.
     connect(uart, &SerialLink::pausedChanged, this, [this] { noReplyCount = 0; });

@@ -15,9 +15,10 @@ class SerialLink;
 // the replies are plug frames the page claims, and reach it whenever they come. The link is taken
 // down on the tick after more than five frames went unanswered; a tick whose frame cannot go out
 // (the port gone or taken) counts as unanswered, one while a scan or a download has borrowed the
-// port does not, and the count starts afresh when the port is lent and when it is back. The page
-// shows one state at a time: linked without an error, or not linked with the reason. Replies go
-// to dispatchFrame.
+// port does not, and the count starts afresh when the port is lent and when it is back. A frame
+// the line holds back while another page awaits a reply that would read the same counts when it
+// leaves. The page shows one state at a time: linked without an error, or not linked with the
+// reason. Replies go to dispatchFrame.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -78,6 +79,8 @@ private:
     // at once unless the link is up.
     void noteProblem(const QString &text);
 
+    // Inside write(): a frame that leaves at once counts at its tick.
+    bool m_writing = false;
     QLabel *m_problemLabel = nullptr;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;

@@ -163,8 +163,10 @@ struct SerialScale : modulebase
 class TwoScales : public SerialPeer::Device
 {
 public:
-    explicit TwoScales(unsigned seed)
+    // silent: the module that never answers (-1: both answer).
+    explicit TwoScales(unsigned seed, int silent = -1)
         : m_random(seed)
+        , m_silent(silent)
     {
         m_scales[0] = std::make_shared<FakeWeighing>();
         m_scales[1] = std::make_shared<FakeWeighing>();
@@ -190,6 +192,8 @@ public:
                 return total;
             scale = m_askers.takeFirst();
         }
+        if (scale == m_silent)
+            return total;
         m_scales[scale]->setGross(0, (scale == 0 ? 1000 : 5000) + m_answers[scale]++ % 3000);
         QList<SerialPeer::Reply> answers;
         m_scales[scale]->consume(pending.left(total), answers);
@@ -206,6 +210,7 @@ public:
 
 private:
     std::minstd_rand m_random;
+    int m_silent = -1;
     std::shared_ptr<FakeWeighing> m_scales[2];
     int m_answers[2] = { 0, 0 };
     std::mutex m_mutex;
@@ -610,6 +615,45 @@ private slots:
             QCOMPARE(
                 TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
         }
+    }
+
+    // Two weighing modules on one coupler, one of which has stopped answering: its page loses
+    // its link by its loss rule instead of showing its last weights as live, and the other page
+    // keeps its link and its weights.
+    void silentScaleBesideAnother()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto coupler = std::make_shared<TwoScales>(5, 1);
+        peer.addDevice(coupler);
+        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
+        Weigh_Form pages[2];
+        QPushButton *buttons[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].attachModule(&owners[i]);
+            pages[i].show();
+            buttons[i] = TestSupport::child<QPushButton>(&pages[i], "pushButton_conset");
+        }
+        peer.setReadingPaused(true);
+        for (int i = 0; i < 2; ++i) {
+            buttons[i]->click();
+            QVERIFY(pages[i].uart);
+            if (!pages[i].uart->isWaiting())
+                coupler->asked(i);
+            connect(pages[i].uart, &SerialLink::requestSent, this, [coupler, i] { coupler->asked(i); });
+        }
+        peer.setReadingPaused(false);
+        QTRY_COMPARE_WITH_TIMEOUT(buttons[0]->text(), QString::fromUtf8("连接成功"), 10000);
+        // Its frames go out one at a time between the other page's replies: six of them.
+        QTRY_VERIFY_WITH_TIMEOUT(pages[1].timerId < 0, 30000);
+        auto *problem = TestSupport::child<QLabel>(&pages[1], "label_problem");
+        QCOMPARE(problem->text(), QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
+        QVERIFY(problem->isVisible());
+        QVERIFY(pages[0].timerId >= 0);
+        auto *gross = TestSupport::child<QLineEdit>(pages[0].channelMap.value(0), "lineEdit_gross");
+        const QString before = gross->text();
+        QTRY_VERIFY_WITH_TIMEOUT(gross->text() != before, 10000);
+        QCOMPARE(buttons[0]->text(), QString::fromUtf8("连接成功"));
     }
 
     // A frame both weighing pages of a coupler take, that neither asked for (a tare result
