@@ -111,6 +111,7 @@ void FormIO::buildPage()
     ui->treeWidget->headerItem()->setText(ColEnable, tr("使能修改"));
     ui->treeWidget->headerItem()->setText(ColName, tr("描述"));
     ui->treeWidget->header()->setDefaultAlignment(Qt::AlignCenter);
+    fitHeaderTexts();
     ui->treeWidget->setStyleSheet(QStringLiteral(
         "QHeaderView::section  {background-color: rgb(80, 80, 80);border-right: none;border-left: none;color: rgb(255, "
         "255, 255);}QTreeWidget::item{border-right: 1px solid black;border-bottom: 1px solid "
@@ -231,6 +232,7 @@ void FormIO::retranslate(int language)
     title = tr("监控表");
     ui->treeWidget->headerItem()->setText(ColEnable, tr("使能修改"));
     ui->treeWidget->headerItem()->setText(ColName, tr("描述"));
+    fitHeaderTexts();
     for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = ui->treeWidget->topLevelItem(i);
         if (IoPoint *point = pointOf(row)) {
@@ -240,6 +242,14 @@ void FormIO::retranslate(int language)
     }
     // The form's texts are those of a closed link; an open one keeps saying so.
     showLinkState();
+}
+
+void FormIO::fitHeaderTexts()
+{
+    // Each column at least as wide as its heading, which in English is wider than the default.
+    QHeaderView *header = ui->treeWidget->header();
+    for (int i = 0; i < header->count(); ++i)
+        header->resizeSection(i, qMax(header->sectionSize(i), header->sectionSizeHint(i)));
 }
 
 void FormIO::clearTable()

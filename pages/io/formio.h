@@ -128,6 +128,7 @@ private:
     QLabel *m_problemLabel = nullptr;
     QString silenceText() const;
     void showLinkProblem(const QString &text);
+    void fitHeaderTexts();
     LinkState linkState = NeverOpened;
 };
 

@@ -1,6 +1,6 @@
 // Texts that must not be clipped, in both languages, on a 1600 x 1000 and a 1366 x 768 desktop:
-// the page tabs, the module information panel, the gateway tables' headers and the fields of
-// imported rows, the remote link table, the names of the picture row, the temperature page's
+// the page tabs, the module information panel, the I/O monitor's and the gateway tables' headers
+// and the fields of imported rows, the remote link table, the names of the picture row, the temperature page's
 // channel choices, the curve windows, the temperature debug window (in English without a Chinese
 // text), the scan dialog (its arrow and address fields), the firmware dialog, the IO-Link copy
 // buttons and the weighing panel (whole, not cut by a scroll area of its own). Each case also
@@ -9,6 +9,7 @@
 #include "ecatmodbusconfig.h"
 #include "fakemodule.h"
 #include "firmwaredialog.h"
+#include "formio.h"
 #include "io_monitor_curve_dialog.h"
 #include "iolinkparamframe_ctrl.h"
 #include "ioutlinkblock.h"
@@ -141,8 +142,9 @@ public:
             }
         }
     }
-    // The header texts of a tree and what its cells show (icon, indentation and text alike).
-    void tree(QTreeWidget *t, const QString &where)
+    // The header texts of a tree and, unless `headerOnly`, what its cells show (icon, indentation
+    // and text alike).
+    void tree(QTreeWidget *t, const QString &where, bool headerOnly = false)
     {
         QHeaderView *h = t->header();
         const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
@@ -153,6 +155,8 @@ public:
             const int header = h->fontMetrics().horizontalAdvance(text) + 2 * margin;
             if (header > h->sectionSize(i))
                 add(where, text, QStringLiteral("needs %1 px, has %2").arg(header).arg(h->sectionSize(i)));
+            if (headerOnly)
+                continue;
             // The view's own measure, public through its base.
             const int cells = static_cast<QAbstractItemView *>(t)->sizeHintForColumn(i);
             if (cells > h->sectionSize(i))
@@ -335,7 +339,10 @@ QString shotName(const QString &what, int language, const QSize &size)
 {
     return QCoreApplication::applicationDirPath()
         + QStringLiteral("/textfit_%1_%2_%3x%4.png")
-              .arg(what, language == 2 ? QStringLiteral("zhen") : language ? QStringLiteral("en") : QStringLiteral("zh"))
+              .arg(what,
+                  language == 2  ? QStringLiteral("zhen")
+                      : language ? QStringLiteral("en")
+                                 : QStringLiteral("zh"))
               .arg(size.width())
               .arg(size.height());
 }
@@ -586,7 +593,8 @@ private slots:
                         if (!frame->isVisible())
                             continue;
                         frame->showUnsent(3,
-                            SerialLine::portProblem(QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
+                            SerialLine::portProblem(
+                                QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"),
                                 QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory")));
                         QCoreApplication::processEvents();
                         fit.cells(child<QTableWidget>(frame, "tableWidget"), where);
@@ -597,6 +605,17 @@ private slots:
                 QVERIFY(w.grab().save(
                     shotName(QStringLiteral("%1_%2").arg(sub->name).arg(i).remove(QLatin1Char('-')), shot, size)));
             }
+        }
+
+        // The I/O monitor's column headers.
+        {
+            module *c100 = coupler(w, QStringLiteral("RVE-C100"));
+            QVERIFY(c100);
+            auto *ioPage = TestSupport::pageOf<FormIO>(c100);
+            QVERIFY(ioPage);
+            showPage(w, c100, ioPage);
+            fit.tree(child<QTreeWidget>(ioPage, "treeWidget"), QStringLiteral("I/O monitor"), true);
+            QVERIFY(w.grab().save(shotName(QStringLiteral("io_monitor"), shot, size)));
         }
 
         // The gateway tables: their headers, then the fields of rows a workbook gave, one row for
