@@ -117,8 +117,15 @@ bool WeighLinkPage::openLink()
             ++noReplyCount;
     });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
-    // silence, nor is the wait for the first replies after.
-    connect(uart, &SerialLink::pausedChanged, this, [this] { noReplyCount = 0; });
+    // silence, nor is the wait for the first replies after. Meanwhile the values shown cannot
+    // move, and the page says so instead of showing them as live.
+    connect(uart, &SerialLink::pausedChanged, this, [this](bool paused) {
+        noReplyCount = 0;
+        if (paused)
+            showProblem(tr("串口%1正被扫描或下载使用，数值暂停更新").arg(linkPortName()));
+        else
+            showProblem(linkUp ? QString() : m_problem);
+    });
     // A reply that could be another module's is said, not shown; the note stays while the page's
     // own replies keep coming.
     connect(uart, &SerialLink::replyUndecided, this, &WeighLinkPage::showProblem);

@@ -18,7 +18,8 @@ class SerialLink;
 // port does not, and the count starts afresh when the port is lent and when it is back. A frame
 // the line holds back while another page awaits a reply that would read the same counts when it
 // leaves. The page shows one state at a time: linked without an error, or not linked with the
-// reason. Replies go to dispatchFrame.
+// reason; while a scan or a download has the port it says its values are on hold. Replies go to
+// dispatchFrame.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT

@@ -7,8 +7,8 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "promptrecorder.h"
-#include "scandialog.h"
 #include "rivalreader.h"
+#include "scandialog.h"
 #include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
@@ -602,6 +602,53 @@ private slots:
         QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
         QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QString::fromUtf8("去皮/清皮成功"), 5000);
         QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    // While a scan or a download has the port, the page's values cannot move: the page says so
+    // beside them and stays linked, and once the port is back the note goes and the values move.
+    void leaseIsSaid_data()
+    {
+        QTest::addColumn<bool>("factory");
+        QTest::newRow("weighing page") << false;
+        QTest::newRow("factory page") << true;
+    }
+    void leaseIsSaid()
+    {
+        QFETCH(bool, factory);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto device = std::make_shared<FakeWeighing>();
+        peer.addDevice(device);
+        SerialScale owner(peer.portName());
+        std::unique_ptr<WeighLinkPage> page;
+        if (factory)
+            page.reset(new weighing_Factory_calibForm);
+        else
+            page.reset(new Weigh_Form);
+        page->attachModule(&owner);
+        page->show();
+        if (factory)
+            page->resetPage();
+        auto *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+        auto *problem = child<QLabel>(page.get(), "label_problem");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        QVERIFY(!problem->isVisible());
+        const QString said = QString::fromUtf8("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
+        {
+            SerialLease lease(peer.portName());
+            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
+            QVERIFY(problem->isVisible());
+            QTest::qWait(1000);
+            QCOMPARE(problem->text(), said);
+            QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!problem->isVisible(), 5000);
+        const int asked = device->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(device->requests().size() > asked + 3, 5000);
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        QVERIFY(!problem->isVisible());
+        QVERIFY(page->timerId >= 0);
     }
 
     // A weighing page and the IO-Link link of one coupler poll side by side while the module
