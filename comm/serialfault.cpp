@@ -46,13 +46,14 @@ QSerialPort::SerialPortError SerialFault::judge(QSerialPort *port, const QString
             *reason = qt_error_string(missing ? ENOENT : EIO);
         return missing ? QSerialPort::DeviceNotFoundError : QSerialPort::ResourceError;
     }
-    // Qt names every read that found nothing one of these.
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    // Qt names every read that found nothing one of the first two; a look at the port that
+    // found nothing since (a wait of 0 ms) leaves a timeout over the error that was reported.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError && error != QSerialPort::TimeoutError)
         return error;
     port->clearError();
-    // A resource error stopped the port's reading: setting the buffer size starts it again.
-    if (error == QSerialPort::ResourceError)
-        port->setReadBufferSize(port->readBufferSize());
+    // A resource error stopped the port's reading, also one a timeout covers: setting the buffer
+    // size starts it again.
+    port->setReadBufferSize(port->readBufferSize());
     return QSerialPort::NoError;
 #else
     return error;

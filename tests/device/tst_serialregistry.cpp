@@ -3,6 +3,7 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "plugrequest.h"
+#include "serialfault.h"
 #include "serialline.h"
 #include "seriallink.h"
 #include "serialpeer.h"
@@ -849,6 +850,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
         QVERIFY2(clock.elapsed() >= SerialLink::defaultReplyWaitMs - 50, QByteArray::number(clock.elapsed()));
         QCOMPARE(peer.received(), QByteArray("AB"));
+    }
+
+    // A look at the port that found nothing (a wait of 0 ms) leaves a timeout over whatever a
+    // read reported before: while the device is there that is no failure, and the port reads on.
+    // Only a device that hung up is one.
+    void portErrorsAreJudgedByTheDevice()
+    {
+        auto peer = std::make_unique<SerialPeer>();
+        QVERIFY(peer->isOpen());
+        QSerialPort port(peer->portName());
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QVERIFY(!port.waitForReadyRead(0));
+        QCOMPARE(port.error(), QSerialPort::TimeoutError);
+        QString reason;
+        QCOMPARE(SerialFault::judge(&port, peer->portName(), &reason), QSerialPort::NoError);
+        QCOMPARE(port.error(), QSerialPort::NoError);
+        QSignalSpy ready(&port, &QSerialPort::readyRead);
+        peer->send("x");
+        QVERIFY(ready.wait(5000));
+        QCOMPARE(port.readAll(), QByteArray("x"));
+
+        const QString name = peer->portName();
+        peer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(SerialFault::hungUp(&port), 5000);
+        port.waitForReadyRead(10);
+        QVERIFY(port.error() != QSerialPort::NoError);
+        const QSerialPort::SerialPortError judged = SerialFault::judge(&port, name, &reason);
+        QVERIFY2(
+            judged == QSerialPort::DeviceNotFoundError || judged == QSerialPort::ResourceError, qPrintable(reason));
+        QVERIFY(!reason.isEmpty());
     }
 
     // A port that cannot be had is said with the port and the real reason.
