@@ -10,12 +10,14 @@
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QThread>
+#include <cmath>
 
 DownDialog::DownDialog(QWidget *parent)
     : QDialog(parent)
@@ -107,11 +109,16 @@ void DownDialog::fitColumns()
 {
     QTableWidget *table = ui->tableWidget;
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int grid = table->showGrid() ? 1 : 0;
+    // Measured as the view draws: in its font on its screen, to the fraction of a pixel.
+    const QFontMetricsF metrics(table->font(), table->viewport());
     for (int column = 1; column <= 2; ++column) {
         int needed = 150;
         for (int row = 0; row < table->rowCount(); ++row) {
-            if (const QTableWidgetItem *item = table->item(row, column))
-                needed = qMax(needed, table->fontMetrics().horizontalAdvance(item->text()) + 2 * margin + 1);
+            if (const QTableWidgetItem *item = table->item(row, column)) {
+                const int text = int(std::ceil(metrics.horizontalAdvance(item->text())));
+                needed = qMax(needed, text + 2 * margin + grid);
+            }
         }
         if (table->columnWidth(column) < needed)
             table->setColumnWidth(column, needed);

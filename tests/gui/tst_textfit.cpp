@@ -127,18 +127,22 @@ public:
             }
         }
     }
-    // The texts of a table's items, each whole in its cell.
+    // The texts of a table's items, each whole in its cell, measured as the view draws them: in
+    // its font on its screen, to the fraction of a pixel, in the cell less its grid line.
     void cells(QTableWidget *t, const QString &where)
     {
         const int margin = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+        const int grid = t->showGrid() ? 1 : 0;
         for (int r = 0; r < t->rowCount(); ++r) {
             for (int c = 0; c < t->columnCount(); ++c) {
                 const QTableWidgetItem *item = t->item(r, c);
                 if (!item || item->text().isEmpty() || t->isColumnHidden(c))
                     continue;
-                const int needed = QFontMetrics(item->font()).horizontalAdvance(item->text()) + 2 * margin;
-                if (needed > t->columnWidth(c))
-                    add(where, item->text(), QStringLiteral("needs %1 px, has %2").arg(needed).arg(t->columnWidth(c)));
+                const QFont font = item->data(Qt::FontRole).isValid() ? item->font().resolve(t->font()) : t->font();
+                const qreal needed = QFontMetricsF(font, t->viewport()).horizontalAdvance(item->text());
+                const int room = t->columnWidth(c) - grid - 2 * margin;
+                if (needed > room)
+                    add(where, item->text(), QStringLiteral("needs %1 px, has %2").arg(needed).arg(room));
             }
         }
     }
