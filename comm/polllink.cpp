@@ -87,7 +87,10 @@ bool PollLink::start(const Settings &settings)
             setProblem(message);
         });
         // While a scan or a download has the port, silence is not the module's.
-        connect(m_serial, &SerialLink::pausedChanged, this, [this] { m_unanswered = 0; });
+        connect(m_serial, &SerialLink::pausedChanged, this, [this](bool paused) {
+            m_unanswered = 0;
+            emit pausedChanged(paused);
+        });
     }
 
     if (!settings.streamOn.isEmpty() && !settings.address.isEmpty()) {
@@ -148,6 +151,11 @@ void PollLink::stop()
 bool PollLink::isRunning() const
 {
     return m_timer != nullptr;
+}
+
+bool PollLink::isPaused() const
+{
+    return m_serial && m_serial->isPaused();
 }
 
 bool PollLink::send(const QByteArray &frame)

@@ -81,6 +81,8 @@ public:
 
     // Sends one extra frame (an output write) through the open transport; false when closed.
     bool send(const QByteArray &frame);
+    // A scan or a download has the serial port: no poll goes out until it is back.
+    bool isPaused() const;
 
 signals:
     void frameReceived(const QByteArray &frame);
@@ -88,6 +90,8 @@ signals:
     void linkLost();
     // The transport failed for a new reason (problem()), said once until the module is heard.
     void problemFound(const QString &text);
+    // The serial port was lent to a scan or a download, or is back; the link stays.
+    void pausedChanged(bool paused);
 
 private:
     static void switchStream(const QString &ip, const QByteArray &command);

@@ -85,6 +85,7 @@ FormIO::FormIO(QWidget *parent)
         disconnectDevice();
         showLinkProblem(why);
     });
+    connect(link, &PollLink::pausedChanged, this, &FormIO::showHold);
     buildUnlessDeferred();
 }
 
@@ -242,6 +243,8 @@ void FormIO::retranslate(int language)
     }
     // The form's texts are those of a closed link; an open one keeps saying so.
     showLinkState();
+    if (m_onHold)
+        showLinkProblem(holdText());
 }
 
 void FormIO::fitHeaderTexts()
@@ -628,6 +631,21 @@ QString FormIO::silenceText() const
                                            : tr("模块%1无应答").arg(s.address);
 }
 
+QString FormIO::holdText() const
+{
+    return tr("串口%1正被扫描或下载使用，数值暂停更新").arg(link->settings().portName);
+}
+
+// Said when the port is lent; taken back by the first reply once it is back, as until then the
+// values are still those from before.
+void FormIO::showHold(bool paused)
+{
+    if (!connected || !paused)
+        return;
+    m_onHold = true;
+    showLinkProblem(holdText());
+}
+
 void FormIO::showLinkProblem(const QString &text)
 {
     if (!m_problemLabel)
@@ -681,6 +699,8 @@ void FormIO::connectDevice()
     connected = true;
     linkState = Open;
     showLinkState();
+    // A port lent out before the link opened holds the link from its start.
+    showHold(link->isPaused());
 }
 
 void FormIO::disconnectDevice()
@@ -692,6 +712,11 @@ void FormIO::disconnectDevice()
     // A write not yet sent would otherwise go out unasked on the next link.
     writePending = false;
     writeRounds = 0;
+    // A closed link shows no values as live: the state says so.
+    if (m_onHold) {
+        m_onHold = false;
+        showLinkProblem(QString());
+    }
     linkState = Closed;
     showLinkState();
 }
@@ -731,6 +756,10 @@ void FormIO::onReply(const QByteArray &reply)
         refreshPoint(points[i]);
     }
     // A short reply is a sample too: the points it does not hold keep their values.
+    if (m_onHold && !link->isPaused()) {
+        m_onHold = false;
+        showLinkProblem(QString());
+    }
     emit updataiovalue();
 }
 

@@ -24,8 +24,10 @@ class FormIO;
 // The "I/O" page: the module's process image as a table of points. The user gives each point a
 // data type (merging the following bytes into it or splitting it back into bytes), a display
 // format, a byte order and a description, writes output values, monitors the module live through
-// the poll link and plots inputs in the curve dialog. The table's rows hold what their controls
-// show; a control is made only for the cell being edited, so the page costs its rows.
+// the poll link and plots inputs in the curve dialog. While a scan or a download has the serial
+// port the page stays linked and says its values are on hold, until the module answers again.
+// The table's rows hold what their controls show; a control is made only for the cell being
+// edited, so the page costs its rows.
 class FormIO : public menubase
 {
     Q_OBJECT
@@ -124,9 +126,15 @@ private:
     } m_valueText;
     PollLink *link = nullptr;
     QPointer<IO_Monitor_Curve_Dialog> curveDialog;
-    // Why the monitor link is down, when it went down by itself or could not open.
+    // Why the monitor link is down, when it went down by itself or could not open; or, while it
+    // is up, that its values are on hold.
     QLabel *m_problemLabel = nullptr;
     QString silenceText() const;
+    // A scan or a download has the port, or had it and no reply came since: the values shown are
+    // not the module's live ones.
+    bool m_onHold = false;
+    QString holdText() const;
+    void showHold(bool paused);
     void showLinkProblem(const QString &text);
     void fitHeaderTexts();
     LinkState linkState = NeverOpened;

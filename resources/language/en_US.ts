@@ -890,6 +890,10 @@
         <translation>No answer from the module on serial port %1</translation>
     </message>
     <message>
+        <source>串口%1正被扫描或下载使用，数值暂停更新</source>
+        <translation>Serial port %1 is in use by a scan or a download; the values are on hold</translation>
+    </message>
+    <message>
         <source>模块%1无应答</source>
         <translation>No answer from module %1</translation>
     </message>

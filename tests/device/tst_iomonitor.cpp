@@ -4,17 +4,18 @@
 #include "fakeweighing.h"
 #include "formio.h"
 #include "iolink_module.h"
-#include "plugframe.h"
-#include "seriallink.h"
-#include "weigh_form.h"
-#include "weighingconfig.h"
 #include "iomonitorcodec.h"
 #include "iopoint.h"
 #include "module.h"
+#include "plugframe.h"
 #include "promptrecorder.h"
+#include "seriallink.h"
 #include "serialpeer.h"
+#include "serialportregistry.h"
 #include "tempappdir.h"
 #include "testsupport.h"
+#include "weigh_form.h"
+#include "weighingconfig.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -455,6 +456,59 @@ private slots:
 
         button("pushButton")->click();
         QCOMPARE(state(), QStringLiteral("连接断开"));
+    }
+
+    // While a scan or a download has the port the page stays linked, through more polls than it
+    // may miss, and says its values are on hold; once the port is back the module's answer takes
+    // the note away and its values move again.
+    void leaseIsSaid_data()
+    {
+        QTest::addColumn<bool>("lentAtOpen");
+        QTest::newRow("lent while monitoring") << false;
+        QTest::newRow("lent as the link opens") << true;
+    }
+    void leaseIsSaid()
+    {
+        QFETCH(bool, lentAtOpen);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        makeModule(modulebase::CONNEST_COM, peer.portName());
+        peer.addDevice(std::make_shared<FakeIoMonitorSerial>(image));
+        auto *problem = TestSupport::child<QLabel>(page, "label_problem");
+        const QString said = QString::fromUtf8("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
+        const QString moved = QString::number(0x0302);
+        QSignalSpy samples(page.data(), &FormIO::updataiovalue);
+        {
+            std::unique_ptr<SerialLease> lease;
+            if (lentAtOpen)
+                lease = std::make_unique<SerialLease>(peer.portName());
+            button("pushButton")->click();
+            QVERIFY(page->connected);
+            if (!lentAtOpen) {
+                QTRY_COMPARE_WITH_TIMEOUT(shown(1), QStringLiteral("13090"), 5000);
+                QVERIFY(!problem->isVisibleTo(page));
+                lease = std::make_unique<SerialLease>(peer.portName());
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
+            QVERIFY(problem->isVisibleTo(page));
+            image->setInputs(QByteArray::fromHex("010203"));
+            samples.clear();
+            // Longer than the ten unanswered polls that close a link: no sample, and still linked.
+            QVERIFY(!samples.wait(3000));
+            QVERIFY(page->connected);
+            QVERIFY(button("pushButton")->isChecked());
+            QCOMPARE(state(), QStringLiteral("连接成功"));
+            QCOMPARE(problem->text(), said);
+            QVERIFY(problem->isVisibleTo(page));
+            QVERIFY(shown(1) != moved);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), moved, 5000);
+        QVERIFY(!problem->isVisibleTo(page));
+        const int before = samples.count();
+        QTRY_VERIFY_WITH_TIMEOUT(samples.count() > before + 3, 5000);
+        QVERIFY(page->connected);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        QVERIFY(!problem->isVisibleTo(page));
     }
 
     // Analog inputs such as 5285 (A5 14) or 5541 (A5 15) followed by small numbers are a process

@@ -439,6 +439,7 @@ private slots:
         link.setCutter(cutLines);
         QSignalSpy frames(&link, &PollLink::frameReceived);
         QSignalSpy lost(&link, &PollLink::linkLost);
+        QSignalSpy paused(&link, &PollLink::pausedChanged);
         PollLink::Settings s;
         s.transport = PollLink::Serial;
         s.portName = peer.portName();
@@ -455,9 +456,15 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > 20 * s.periodMs, 10000);
             QCOMPARE(lost.count(), 0);
             QVERIFY(link.isRunning());
+            QVERIFY(link.isPaused());
+            QCOMPARE(paused.count(), 1);
+            QCOMPARE(paused.at(0).at(0).toBool(), true);
             // At most the poll already on its way when the port was lent.
             QVERIFY(peer.received().size() <= received + 3);
         }
+        QVERIFY(!link.isPaused());
+        QCOMPARE(paused.count(), 2);
+        QCOMPARE(paused.at(1).at(0).toBool(), false);
         const int before = frames.count();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= before + 3, 10000);
         QCOMPARE(lost.count(), 0);
