@@ -102,6 +102,23 @@ template <class T> T *child(QObject *parent, const char *name)
     return TestSupport::child<T>(parent, name);
 }
 
+// The weighing or the factory page of owner, shown and ready to link: its link button is
+// returned in button.
+std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushButton **button)
+{
+    std::unique_ptr<WeighLinkPage> page;
+    if (factory)
+        page.reset(new weighing_Factory_calibForm);
+    else
+        page.reset(new Weigh_Form);
+    page->attachModule(owner);
+    page->show();
+    if (factory)
+        page->resetPage();
+    *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+    return page;
+}
+
 } // namespace
 
 class TestWeighing : public QObject
@@ -435,16 +452,8 @@ private slots:
         QVERIFY(QFile::link(peer->portName(), path));
         peer->addDevice(std::make_shared<FakeWeighing>());
         SerialScale owner(path);
-        std::unique_ptr<WeighLinkPage> page;
-        if (factory)
-            page.reset(new weighing_Factory_calibForm);
-        else
-            page.reset(new Weigh_Form);
-        page->attachModule(&owner);
-        page->show();
-        if (factory)
-            page->resetPage();
-        auto *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+        QPushButton *button = nullptr;
+        const std::unique_ptr<WeighLinkPage> page = scalePage(&owner, factory, &button);
         auto *problem = child<QLabel>(page.get(), "label_problem");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
@@ -620,16 +629,8 @@ private slots:
         auto device = std::make_shared<FakeWeighing>();
         peer.addDevice(device);
         SerialScale owner(peer.portName());
-        std::unique_ptr<WeighLinkPage> page;
-        if (factory)
-            page.reset(new weighing_Factory_calibForm);
-        else
-            page.reset(new Weigh_Form);
-        page->attachModule(&owner);
-        page->show();
-        if (factory)
-            page->resetPage();
-        auto *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+        QPushButton *button = nullptr;
+        const std::unique_ptr<WeighLinkPage> page = scalePage(&owner, factory, &button);
         auto *problem = child<QLabel>(page.get(), "label_problem");
         button->click();
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
