@@ -603,6 +603,7 @@ void MainWindow::Getmoduleinfo(QByteArray moduleinfo, modulebase::CONNEST_TYPE t
     if (m) {
         addModule(m);
         presentModule(m);
+        module::sayParamLengthMismatches({ m }, this);
     } else if (outcome != ScanReplyHandler::NoModuleType) {
         return;
     }
@@ -713,6 +714,8 @@ void MainWindow::on_pushButton_save_clicked()
     QString error;
     if (!ProjectFile::writeFile(path, text, &error))
         Prompts::warning(nullptr, tr("失败"), tr("保存失败") + "\n" + QDir::toNativeSeparators(path) + "\n" + error);
+    else
+        module::sayParamLengthMismatches(moduleList);
 }
 
 void MainWindow::on_pushButton_open_clicked()
@@ -786,4 +789,5 @@ void MainWindow::loadProjectFile(QString path)
     }
     if (!moduleList.isEmpty())
         presentModule(moduleList.first());
+    module::sayParamLengthMismatches(moduleList);
 }

@@ -2,8 +2,10 @@
 
 #include "iopoint.h"
 #include "moduleshowform.h"
+#include "prompts.h"
 #include "submodule.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 module::module(QString name, QString family) :moduleFrame(name, family)
@@ -76,9 +78,24 @@ void module::shareConnection()
 QByteArray module::getParamData()
 {
     QByteArray data = moduleFrame::getParamData();
-    for (submodule *sub : submodules)
-        data.append(sub->getParamData());
+    for (submodule *sub : qAsConst(submodules))
+        data.append(submoduleParamData(sub));
     return data;
+}
+
+QByteArray module::submoduleParamData(submodule *sub)
+{
+    const int count = qMax(0, sub->paramLen);
+    QByteArray share = sub->getParamData();
+    if (share.size() >= count)
+        return share.left(count);
+    for (const auto &dealt : qAsConst(m_dealt)) {
+        if (dealt.first.data() == static_cast<moduleFrame *>(sub)) {
+            share += dealt.second.mid(share.size(), count - share.size());
+            break;
+        }
+    }
+    return share.leftJustified(count, '\0');
 }
 
 void module::setParamData(QByteArray data)
@@ -89,11 +106,50 @@ void module::setParamData(QByteArray data)
     for (submodule *sub : qAsConst(submodules))
         subsLen += qMax(0, sub->paramLen);
     qint64 offset = moduleFrame::setParamData(data, subsLen);
-    for (submodule *sub : submodules) {
+    m_dealt.clear();
+    for (submodule *sub : qAsConst(submodules)) {
         const int len = qMax(0, sub->paramLen);
-        sub->setParamData(offset < data.size() ? data.mid(int(offset), len) : QByteArray());
+        const QByteArray share = offset < data.size() ? data.mid(int(offset), len) : QByteArray();
+        m_dealt.append({ sub, share });
+        sub->setParamData(share);
         offset += len;
     }
+}
+
+QStringList module::paramLengthMismatches()
+{
+    QStringList lines;
+    const QString self = ip.isEmpty() ? ModuleShowName : QStringLiteral("%1(%2)").arg(ModuleShowName, ip);
+    for (submodule *sub : qAsConst(submodules)) {
+        const int count = qMax(0, sub->paramLen);
+        const int written = sub->getParamData().size();
+        if (written == count)
+            continue;
+        lines << ProjectFile::fillTemplate(
+            QCoreApplication::translate("module", "%1 插槽%2的%3：描述文件规定%4字节，页面写出%5字节"),
+            { self, sub->slot, sub->ModuleShowName, QString::number(count), QString::number(written) });
+    }
+    return lines;
+}
+
+void module::sayParamLengthMismatches(const QList<module *> &modules, QObject *context)
+{
+    QStringList lines;
+    for (module *m : modules)
+        lines += m->paramLengthMismatches();
+    if (lines.isEmpty())
+        return;
+    const QString caption = QCoreApplication::translate("module", "参数长度不符");
+    const QString text = ProjectFile::fillTemplate(
+        QCoreApplication::translate("module",
+            "下列子模块的页面写出的参数字节数与其描述文件规定的不同：\n%1\n"
+            "保存项目和下载参数时，每个子模块只占描述文件规定的字节数：多出的字节不保存也不下载，"
+            "缺少的字节按读入的值或0补齐，其他模块的参数不会因此错位。请检查这些子模块的参数。"),
+        { lines.join(QLatin1Char('\n')) });
+    if (context)
+        Prompts::warningLater(context, caption, text);
+    else
+        Prompts::warning(nullptr, caption, text);
 }
 
 void module::restoreDefaults()

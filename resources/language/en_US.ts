@@ -125,6 +125,25 @@
     </message>
 </context>
 <context>
+    <name>module</name>
+    <message>
+        <source>%1 插槽%2的%3：描述文件规定%4字节，页面写出%5字节</source>
+        <translation>%3 in slot %2 of %1: its description gives %4 bytes, its pages write %5 bytes</translation>
+    </message>
+    <message>
+        <source>参数长度不符</source>
+        <translation>Parameter length mismatch</translation>
+    </message>
+    <message>
+        <source>下列子模块的页面写出的参数字节数与其描述文件规定的不同：
+%1
+保存项目和下载参数时，每个子模块只占描述文件规定的字节数：多出的字节不保存也不下载，缺少的字节按读入的值或0补齐，其他模块的参数不会因此错位。请检查这些子模块的参数。</source>
+        <translation>The pages of these sub-modules write another number of parameter bytes than their description gives:
+%1
+Saving the project and downloading parameters give each sub-module exactly its description's byte count: bytes beyond it are neither saved nor downloaded, missing bytes are filled with the values read or 0, and no other module's parameters shift. Please check these sub-modules' parameters.</translation>
+    </message>
+</context>
+<context>
     <name>Caxexport</name>
     <message>
         <source>失败</source>

@@ -2,9 +2,12 @@
 // What it reads is opened as the program opens a project: modules with their sub-modules and
 // the program's pages are built from the records of the example descriptions and handed their
 // parameter bytes. Saving those modules must give a file that opens, and opening and saving that
-// one (in the other language) must give the very same records.
+// one (in the other language), and that one again, must give the very same records, with every
+// page of every module and sub-module holding the same block after each reopening: a block that
+// shifts into its neighbour aborts the run.
 #include "familymap.h"
 #include "fuzzprogram.h"
+#include "menubase.h"
 #include "module.h"
 #include "projectfile.h"
 #include "projectmodules.h"
@@ -12,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -45,10 +49,34 @@ bool sameRecord(const ProjectFile::ModuleRecord &a, const ProjectFile::ModuleRec
         && a.parameters == b.parameters && sameSubmodules(a.submodules, b.submodules);
 }
 
-// Opens the records as the program opens a project, then saves the modules as it saves one:
-// the file's text, and in names the types of the modules that were built.
-QString openAndSave(const QList<ProjectFile::ModuleRecord> &records, int language, QStringList *names)
+// One page's block after opening: its module, its frame (the module or a sub-module's slot), its
+// place among the frame's pages.
+struct PageBlock
 {
+    QString where;
+    QByteArray bytes;
+};
+
+// What opening records and saving them gave: the file's text, the types of the modules that were
+// built, and every page's block once the modules were built.
+struct Opened
+{
+    QString text;
+    QStringList names;
+    QList<PageBlock> pages;
+};
+
+void addPages(moduleFrame *frame, const QString &where, QList<PageBlock> *pages)
+{
+    const QList<menubase *> list = frame->livePages();
+    for (int i = 0; i < list.size(); ++i)
+        pages->append({ QStringLiteral("%1 page %2").arg(where).arg(i), list.at(i)->getParamData() });
+}
+
+// Opens the records as the program opens a project, then saves the modules as it saves one.
+Opened openAndSave(const QList<ProjectFile::ModuleRecord> &records, int language)
+{
+    Opened opened;
     QList<module *> modules;
     for (const ProjectFile::ModuleRecord &record : records) {
         if (module *m = ProjectModules::buildModule(record, families)) {
@@ -56,16 +84,41 @@ QString openAndSave(const QList<ProjectFile::ModuleRecord> &records, int languag
             for (submodule *s : qAsConst(m->submodules))
                 s->setLanguage(language);
             modules.append(m);
-            names->append(record.name);
+            opened.names.append(record.name);
         }
     }
-    const QString text = ProjectFile::documentXml(
+    for (int i = 0; i < modules.size(); ++i) {
+        const QString where = QStringLiteral("module %1 (%2)").arg(i).arg(modules[i]->name);
+        addPages(modules[i], where, &opened.pages);
+        for (submodule *s : qAsConst(modules[i]->submodules))
+            addPages(s, QStringLiteral("%1 slot %2 (%3)").arg(where, s->slot, s->name), &opened.pages);
+    }
+    opened.text = ProjectFile::documentXml(
         ProjectFile::fileInfoXml(QStringLiteral("p"), QStringLiteral("t"), QStringLiteral("d")),
         ProjectModules::modulesXml(modules));
     qDeleteAll(modules);
     // What the modules handed to deleteLater goes now, as the program's event loop would do.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return text;
+    return opened;
+}
+
+[[noreturn]] void fail(const char *what, const QString &detail = QString())
+{
+    std::fprintf(stderr, "project round trip: %s %s\n", what, qPrintable(detail));
+    __builtin_trap();
+}
+
+// Every page holds the same block in both openings.
+void samePages(const Opened &a, const Opened &b)
+{
+    if (a.pages.size() != b.pages.size())
+        fail("a reopened project has another number of pages");
+    for (int i = 0; i < a.pages.size(); ++i) {
+        if (a.pages[i].where != b.pages[i].where || a.pages[i].bytes != b.pages[i].bytes)
+            fail("a page's block changed on reopening:",
+                a.pages[i].where + " " + QString::fromLatin1(a.pages[i].bytes.toHex(' ')) + " -> " + b.pages[i].where
+                    + " " + QString::fromLatin1(b.pages[i].bytes.toHex(' ')));
+    }
 }
 
 } // namespace
@@ -92,24 +145,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!back.ok)
         __builtin_trap();
 
-    QStringList opened;
-    const ProjectFile::ReadResult saved = ProjectFile::read(openAndSave(modulesOf(result), 0, &opened).toUtf8());
+    // Opened as read, saved; the saved file opened (in the other language) and saved; and that
+    // one once more.
+    const Opened once = openAndSave(modulesOf(result), 0);
+    const ProjectFile::ReadResult saved = ProjectFile::read(once.text.toUtf8());
     const QList<ProjectFile::ModuleRecord> first = modulesOf(saved);
-    if (!saved.ok || first.size() != opened.size())
-        __builtin_trap();
+    if (!saved.ok || first.size() != once.names.size())
+        fail("the saved project does not read back");
     for (int i = 0; i < first.size(); ++i) {
-        if (first[i].name != opened[i])
-            __builtin_trap();
+        if (first[i].name != once.names[i])
+            fail("a saved module changed its type");
     }
-    QStringList reopened;
-    const QList<ProjectFile::ModuleRecord> second
-        = modulesOf(ProjectFile::read(openAndSave(first, 1, &reopened).toUtf8()));
-    if (reopened != opened || second.size() != first.size())
-        __builtin_trap();
+    const Opened twice = openAndSave(first, 1);
+    const QList<ProjectFile::ModuleRecord> second = modulesOf(ProjectFile::read(twice.text.toUtf8()));
+    if (twice.names != once.names || second.size() != first.size())
+        fail("the reopened project has other modules");
     for (int i = 0; i < first.size(); ++i) {
         if (!sameRecord(first[i], second[i]))
-            __builtin_trap();
+            fail("a module saved again has other bytes:",
+                QString::fromLatin1(first[i].parameters.toHex(' ') + " -> " + second[i].parameters.toHex(' ')));
     }
+    samePages(once, twice);
+    const Opened thrice = openAndSave(second, 0);
+    if (thrice.text != twice.text)
+        fail("the project saved a third time differs");
+    samePages(twice, thrice);
     prompts->messages.clear();
     prompts->dialogsRun.clear();
     prompts->menus.clear();

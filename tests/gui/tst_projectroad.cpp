@@ -1,14 +1,19 @@
 #include "downdialog.h"
+#include "ecatmodbusconfigcodec.h"
+#include "fakemodule.h"
 #include "mainwindow.h"
 #include "menubase.h"
+#include "modalcloser.h"
 #include "module.h"
 #include "moduleprms.h"
 #include "openinfodialog.h"
 #include "pagefactory.h"
+#include "platformlists.h"
 #include "projectfile.h"
 #include "projectmodules.h"
 #include "promptrecorder.h"
 #include "savedialog.h"
+#include "scandialog.h"
 #include "submodule.h"
 #include "tempappdir.h"
 #include "testsupport.h"
@@ -18,6 +23,8 @@
 
 #include "projectrecords.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -101,6 +108,62 @@ std::function<int(QDialog *)> saveAs(const QString &dir, const QString &name, co
         if (afterOk)
             afterOk();
         return save->result();
+    };
+}
+
+// The issue's project as it was filed: an RVG-M300 in slot 1 of an RVG-E400, no parameter bytes.
+const QByteArray gatewayInGateway = R"(<root_info><modulelist><module name="RVG-E400" subnum="1"><submodulelist>)"
+                                    R"(<submodule name="RVG-M300" slot="1"/></submodulelist></module></modulelist>)"
+                                    R"(</root_info>)";
+
+QList<int> values(modulebase *m)
+{
+    QList<int> out;
+    for (modulePrms *p : m->paramList)
+        out << p->value;
+    return out;
+}
+
+menubase *pageTitled(modulebase *m, const QString &title)
+{
+    for (menubase *page : m->livePages()) {
+        if (page->title == title)
+            return page;
+    }
+    return nullptr;
+}
+
+// Every page's block of every module and sub-module, by where it is.
+QStringList pageBlocks(const QList<module *> &modules)
+{
+    QStringList out;
+    const auto add = [&out](moduleFrame *frame, const QString &where) {
+        const QList<menubase *> pages = frame->livePages();
+        for (int i = 0; i < pages.size(); ++i)
+            out << QStringLiteral("%1 page %2: %3")
+                       .arg(where)
+                       .arg(i)
+                       .arg(QString::fromLatin1(pages[i]->getParamData().toHex(' ')));
+    };
+    for (int i = 0; i < modules.size(); ++i) {
+        const QString where = QStringLiteral("%1 %2").arg(i).arg(modules[i]->name);
+        add(modules[i], where);
+        for (submodule *s : modules[i]->submodules)
+            add(s, where + " slot " + s->slot + " " + s->name);
+    }
+    return out;
+}
+
+// Confirms the information dialog of an opened file; answers the save dialog with these entries.
+std::function<int(QDialog *)> openOrSaveAs(const QString &dir, const QString &name)
+{
+    const auto save = saveAs(dir, name, "Li", "info");
+    return [save](QDialog *d) -> int {
+        if (auto *info = qobject_cast<OpenInfoDialog *>(d)) {
+            info->form()->pushButton->click();
+            return info->result();
+        }
+        return save(d);
     };
 }
 
@@ -256,6 +319,214 @@ private slots:
         QByteArray second = readFile(m_app->filePath("/second.kdxml"));
         second.replace(modfiydate(second).toUtf8(), modfiydate(first).toUtf8());
         QCOMPARE(second, first);
+    }
+
+    // The coupler's table and each sub-module's block stay where they are, however often the
+    // project is saved and opened again; a sub-module whose pages write another count than its
+    // description gives is said at every opening.
+    void gatewayInGatewayKeepsItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<int>>("coupler"); // General: baud, parity, poll interval
+        QTest::addColumn<QByteArray>("table"); // the EtherCAT table's block
+        QTest::addColumn<QList<int>>("slot1"); // General: baud, parity, stop bits, frame gap, timeout
+        QCOMPARE(gatewayInGateway.size(), 160);
+        EcatBlock defaults;
+        defaults.productCode = 0x73100001;
+        defaults.productName = "VRG7310";
+        QTest::newRow("as filed") << gatewayInGateway << QList<int> { 5, 0, 20 } << encodeEcatBlock(defaults)
+                                  << QList<int> { 5, 0, 0, 5, 300 };
+
+        EcatBlock table;
+        table.stateWord = true;
+        table.productCode = 0x12345678;
+        table.productName = "Gate1";
+        EcatRequestRow pump;
+        pump.slave = 3;
+        pump.length = 2;
+        pump.reg = 0x0102;
+        pump.name = "Pump1_ID_3";
+        EcatRequestRow coil;
+        coil.slave = 4;
+        coil.code = 5;
+        coil.bitAccess = 1;
+        coil.pollTime = 500;
+        coil.name = "Write_Single_Coil_ID_4";
+        table.rows = { pump, coil };
+        ModuleRecord r = record("RVG-E400", "127.0.0.4", { { "RVG-M300", "1", "V1.00" } });
+        r.hasParameters = true;
+        r.parameters
+            = QByteArray::fromHex("03 01 0064") + encodeEcatBlock(table) + QByteArray::fromHex("02 02 01 000a 01f4");
+        QTest::newRow("with a table and values of its own")
+            << ("<root_info><modulelist>" + moduleXml(r) + "</modulelist></root_info>").toUtf8()
+            << QList<int> { 3, 1, 100 } << encodeEcatBlock(table) << QList<int> { 2, 2, 1, 10, 500 };
+    }
+
+    void gatewayInGatewayKeepsItsBytes()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<int>, coupler);
+        QFETCH(QByteArray, table);
+        QFETCH(QList<int>, slot1);
+        PromptRecorder prompts;
+        MainWindow w;
+        const QString mismatch = QString::fromUtf8("插槽1的RVG-M300：描述文件规定7字节，页面写出9字节");
+        const auto opened = [&](const QString &path) {
+            const int before = prompts.messages.size();
+            w.loadProjectFile(path);
+            QCOMPARE(names(w.moduleList), QStringList { "RVG-E400[RVG-M300@1]" });
+            module *gateway = w.moduleList.first();
+            QCOMPARE(values(gateway), coupler);
+            QCOMPARE(values(gateway->submodules.first()), slot1);
+            menubase *ecat = pageTitled(gateway, "Modbus配置");
+            QVERIFY(ecat);
+            QCOMPARE(ecat->getParamData().toHex(' '), table.toHex(' '));
+            // Said in the window each time, with the sub-module, its slot and both counts.
+            QCOMPARE(prompts.messages.size(), before + 1);
+            QCOMPARE(prompts.lastCaption(), QString::fromUtf8("参数长度不符"));
+            QVERIFY2(prompts.lastText().contains(mismatch), qPrintable(prompts.lastText()));
+        };
+        opened(writeProject("filed.kdxml", file));
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList pages = pageBlocks(w.moduleList);
+        QByteArray first;
+        for (int round = 0; round < 4; ++round) {
+            const QString name = QStringLiteral("round%1").arg(round);
+            prompts.onExec = openOrSaveAs(m_app->path(), name);
+            const int said = prompts.messages.size();
+            QVERIFY(QMetaObject::invokeMethod(&w, "on_pushButton_save_clicked"));
+            // What the slot's pages write beyond the description's count is not saved: said again.
+            QCOMPARE(prompts.messages.size(), said + 1);
+            QVERIFY(prompts.lastText().contains(mismatch));
+            QByteArray saved = readFile(m_app->filePath("/" + name + ".kdxml"));
+            QVERIFY(!saved.isEmpty());
+            if (first.isEmpty())
+                first = saved;
+            saved.replace(modfiydate(saved).toUtf8(), modfiydate(first).toUtf8());
+            QCOMPARE(saved, first);
+            opened(m_app->filePath("/" + name + ".kdxml"));
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(pageBlocks(w.moduleList), pages);
+        }
+    }
+
+    // Every project of the reader's fuzz corpus, opened and saved in the window, opened and saved
+    // again: the same file, and the same block on every page after each opening.
+    void corpusProjectsReopenAsSaved_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QDir corpus(QStringLiteral(RIVUDO_SOURCE_DIR "/tests/fuzz/corpus/project"));
+        const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= 10);
+        for (const QString &f : files)
+            QTest::newRow(qPrintable(f)) << corpus.filePath(f);
+    }
+
+    void corpusProjectsReopenAsSaved()
+    {
+        QFETCH(QString, path);
+        PromptRecorder prompts;
+        MainWindow w;
+        prompts.onExec = openOrSaveAs(m_app->path(), "once");
+        w.loadProjectFile(path);
+        const QStringList opened = pageBlocks(w.moduleList);
+        QVERIFY(QMetaObject::invokeMethod(&w, "on_pushButton_save_clicked"));
+        const QByteArray once = readFile(m_app->filePath("/once.kdxml"));
+        QVERIFY(!once.isEmpty());
+        w.loadProjectFile(m_app->filePath("/once.kdxml"));
+        QCOMPARE(pageBlocks(w.moduleList), opened);
+        prompts.onExec = openOrSaveAs(m_app->path(), "twice");
+        QVERIFY(QMetaObject::invokeMethod(&w, "on_pushButton_save_clicked"));
+        QByteArray twice = readFile(m_app->filePath("/twice.kdxml"));
+        twice.replace(modfiydate(twice).toUtf8(), modfiydate(once).toUtf8());
+        QCOMPARE(twice, once);
+        w.loadProjectFile(m_app->filePath("/twice.kdxml"));
+        QCOMPARE(pageBlocks(w.moduleList), opened);
+    }
+
+    // A scan builds the module too: a sub-module whose pages write another count than its
+    // description gives is said once the reply handler is done; one that agrees says nothing.
+    void scannedSubmoduleOfAnotherCountIsSaid_data()
+    {
+        QTest::addColumn<int>("typeId");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("RVG-M300 in a slot") << 996 << true;
+        QTest::newRow("RV-DI16 in a slot") << 101 << false;
+    }
+
+    void scannedSubmoduleOfAnotherCountIsSaid()
+    {
+        QFETCH(int, typeId);
+        QFETCH(bool, said);
+        QVERIFY(m_app->write(
+            "/ModuleParameter/Sublistmap.map", m_app->read("/ModuleParameter/Sublistmap.map") + ",[996:RVG-M300]"));
+        PromptRecorder prompts;
+        MainWindow w;
+        w.readDevicestype();
+        w.readSublistmap();
+        w.Startnewscan(QStringLiteral("eth"));
+        FakeModule fake(QStringLiteral("127.0.0.2"));
+        fake.setModuleType(QStringLiteral("RVE-C100"));
+        fake.setSubmoduleIds({ typeId });
+        w.Getmoduleinfo(fake.infoReply(), modulebase::CONNEST_NET);
+        QCOMPARE(w.moduleList.size(), 1);
+        // Not from inside the reply handler: the box waits for the event loop.
+        QCOMPARE(prompts.messages.size(), 0);
+        QCoreApplication::processEvents();
+        w.Endscan();
+        if (!said) {
+            QCOMPARE(prompts.messages.size(), 0);
+            return;
+        }
+        QTRY_COMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.lastCaption(), QString::fromUtf8("参数长度不符"));
+        QVERIFY2(prompts.lastText().contains(
+                     QString::fromUtf8("RVE-C100(127.0.0.2) 插槽1的RVG-M300：描述文件规定7字节，页面写出9字节")),
+            qPrintable(prompts.lastText()));
+    }
+
+    // The same with the real boxes: the box asked for from the reply handler opens once the
+    // handler has returned, and the scan ends with the module listed.
+    void scannedMismatchInARealBox()
+    {
+        PlatformLists::setLocalAddresses({});
+        QVERIFY(m_app->write("/usrconf.ini", "[scanip]\nStartIP=127.0.0.2\nEndIP=127.0.0.3\n"));
+        QVERIFY(m_app->write(
+            "/ModuleParameter/Sublistmap.map", m_app->read("/ModuleParameter/Sublistmap.map") + ",[996:RVG-M300]"));
+        FakeModule fake(QStringLiteral("127.0.0.2"));
+        fake.setModuleType(QStringLiteral("RVE-C100"));
+        fake.setSubmoduleIds({ 101, 996 });
+        QVERIFY(fake.start());
+        MainWindow w;
+        ModalCloser closer;
+        bool started = false;
+        closer.answer = [&started](QWidget *window) {
+            if (auto *scan = qobject_cast<SCANDialog *>(window)) {
+                if (started)
+                    return;
+                started = true;
+                connect(scan, &SCANDialog::endscan, scan, &QDialog::reject);
+                child<QPushButton>(scan, "pushButton")->click();
+            } else if (auto *box = qobject_cast<QMessageBox *>(window)) {
+                box->button(QMessageBox::Ok)->click();
+            } else if (auto *dialog = qobject_cast<QDialog *>(window)) {
+                dialog->reject();
+            }
+        };
+        QVERIFY(QMetaObject::invokeMethod(&w, "on_scanmodule_clicked"));
+        QVERIFY(started);
+        QCOMPARE(names(w.moduleList), QStringList { "RVE-C100[RV-DI16@1,RVG-M300@2]" });
+        QList<ModalCloser::Box> boxes;
+        for (const ModalCloser::Box &b : qAsConst(closer.closed)) {
+            if (b.className == QLatin1String("QMessageBox") && (boxes.isEmpty() || boxes.constLast().text != b.text))
+                boxes << b;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, QString::fromUtf8("参数长度不符"));
+        QVERIFY2(boxes.first().text.contains(QString::fromUtf8("插槽2的RVG-M300：描述文件规定7字节，页面写出9字节")),
+            qPrintable(boxes.first().text));
     }
 
     void cancelledOpenKeepsTheModules_data()

@@ -272,30 +272,68 @@ private slots:
         QCOMPARE(page(b, 0)->received, QList<QByteArray> { second });
     }
 
+    // On the way out each sub-module takes its description's byte count, as on the way in: what
+    // its pages write is cut there or filled up with what it was dealt beyond them, then zeros,
+    // so the bytes read back in place and the next sub-module's block never shifts.
+    void parameterBytesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("pagesWrite"); // the first sub-module's, described as 3 bytes
+        QTest::addColumn<QByteArray>("dealt"); // the unit's bytes read before saving; null: none
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("pages write more") << QByteArray("abcde") << QByteArray() << QByteArray("MMabcyz") << true;
+        QTest::newRow("more, after reading")
+            << QByteArray("abcde") << QByteArray("MMpqryz") << QByteArray("MMabcyz") << true;
+        QTest::newRow("pages write fewer") << QByteArray("a") << QByteArray() << QByteArray("MMa\0\0yz", 7) << true;
+        QTest::newRow("fewer, after reading")
+            << QByteArray("a") << QByteArray("MMp12yz") << QByteArray("MMa12yz") << true;
+        QTest::newRow("fewer, short reading")
+            << QByteArray("a") << QByteArray("MMp1") << QByteArray("MMa1\0yz", 7) << true;
+        QTest::newRow("no pages' bytes") << QByteArray() << QByteArray("MMpqryz") << QByteArray("MMpqryz") << true;
+        QTest::newRow("as described") << QByteArray("abc") << QByteArray("MMpqryz") << QByteArray("MMabcyz") << false;
+    }
+
     void parameterBytesRoundTrip()
     {
-        // A sub-module whose pages produce 5 bytes while its description says 3.
+        QFETCH(QByteArray, pagesWrite);
+        QFETCH(QByteArray, dealt);
+        QFETCH(QByteArray, saved);
+        QFETCH(bool, said);
         TestPageSpec coupler;
         coupler.take = 2;
         coupler.out = "MM";
-        TestPageSpec five;
-        five.take = 5;
-        five.out = "abcde";
+        TestPageSpec first;
+        first.take = 3;
+        first.out = pagesWrite;
         TestPageSpec two;
         two.take = 2;
         two.out = "yz";
         TestPage::specs()["CPL"] = { coupler };
-        TestPage::specs()["SA"] = { five };
+        TestPage::specs()["SA"] = { first };
         TestPage::specs()["SB"] = { two };
         writeFamily({ { "CPL", { "General" }, "0" }, { "SA", { "General" }, "3" }, { "SB", { "General" }, "2" } });
         module m("CPL", "FAM");
         submodule *a = m.addSubmodule("SA", "FAM", 1);
         submodule *b = m.addSubmodule("SB", "FAM", 2);
+        if (!dealt.isNull())
+            m.setParamData(dealt);
         const QByteArray all = m.getParamData();
-        QCOMPARE(all, QByteArray("MMabcdeyz"));
+        QCOMPARE(all.toHex(' '), saved.toHex(' '));
+        page(a, 0)->received.clear();
+        page(b, 0)->received.clear();
         m.setParamData(all);
-        QCOMPARE(page(a, 0)->received, QList<QByteArray> { "abc" });
-        QCOMPARE(page(b, 0)->received, QList<QByteArray> { "de" });
+        QCOMPARE(page(a, 0)->received, QList<QByteArray> { saved.mid(2, 3) });
+        QCOMPARE(page(b, 0)->received, QList<QByteArray> { "yz" });
+        QCOMPARE(m.getParamData().toHex(' '), saved.toHex(' '));
+
+        const QStringList expected = said
+            ? QStringList { QString::fromUtf8("CPL show 插槽1的SA show：描述文件规定3字节，页面写出%1字节")
+                                .arg(pagesWrite.size()) }
+            : QStringList();
+        QCOMPARE(m.paramLengthMismatches(), expected);
+        m.setIP("10.0.0.9");
+        if (said)
+            QVERIFY(m.paramLengthMismatches().constFirst().startsWith("CPL show(10.0.0.9) "));
     }
 
     void negativeLenCountsAsZero()
