@@ -20,14 +20,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -163,6 +169,61 @@ bool parsePair(const QString &text, int &first, int &second)
     return ok1 && ok2 && first >= 0 && second >= 0 && first < 4096 && second < 4096;
 }
 
+// The link --serial-link made and the terminal it points to: the link goes when the fake does,
+// unless a fake started since has pointed it at its own terminal.
+char g_link[PATH_MAX];
+char g_linkTarget[PATH_MAX];
+
+// Only what a signal handler may call.
+void removeOwnLink()
+{
+    if (!g_link[0])
+        return;
+    char now[PATH_MAX];
+    const ssize_t n = readlink(g_link, now, sizeof now - 1);
+    if (n < 0)
+        return;
+    now[n] = '\0';
+    if (std::strcmp(now, g_linkTarget) == 0)
+        unlink(g_link);
+}
+
+// Ctrl+C, a closed terminal or the end of the test that started it: the link goes, then the fake
+// dies of the signal as it would without one.
+void stopBySignal(int signal)
+{
+    removeOwnLink();
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Makes link a symbolic link to target, replacing in one step a link that is there (a former
+// run's). Anything else under that name is left alone: false, and why in error.
+bool makeLink(const QString &link, const QString &target, QString *error)
+{
+    const QByteArray path = QFile::encodeName(link);
+    const QByteArray to = QFile::encodeName(target);
+    if (path.size() >= PATH_MAX || to.size() >= PATH_MAX) {
+        *error = QStringLiteral("path too long");
+        return false;
+    }
+    struct stat st;
+    if (lstat(path.constData(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        *error = QStringLiteral("it exists and is not a symbolic link");
+        return false;
+    }
+    const QByteArray fresh = path + ".new" + QByteArray::number(getpid());
+    unlink(fresh.constData());
+    if (symlink(to.constData(), fresh.constData()) != 0 || rename(fresh.constData(), path.constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        unlink(fresh.constData());
+        return false;
+    }
+    std::strcpy(g_link, path.constData());
+    std::strcpy(g_linkTarget, to.constData());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -235,9 +296,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption serial("serial",
         "Also answer on a pseudo-terminal (its path is printed): scans, parameter downloads, I/O monitor, "
         "communication monitor, IO-Link master and weighing module.");
+    const QCommandLineOption serialLink("serial-link",
+        "With --serial (implied): make path a symbolic link to the pseudo-terminal, replacing the link an earlier run "
+        "left, so the program keeps one port name across restarts; the link is removed when the fake stops.",
+        "path");
 
     parser.addOptions({ address, command, firmware, config, type, params, subs, silent, late, split, gap, backToBack,
-        dropOn, closeAfter, skipAck, dropCommand, dropFirmware, noReset, ioMonitor, commMonitor, temp, image, serial });
+        dropOn, closeAfter, skipAck, dropCommand, dropFirmware, noReset, ioMonitor, commMonitor, temp, image, serial,
+        serialLink });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -404,7 +470,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<SerialPeer> line;
     std::shared_ptr<FakeWeighing> scale;
     QTimer loading;
-    if (parser.isSet(serial)) {
+    if (parser.isSet(serial) || parser.isSet(serialLink)) {
         line.reset(new SerialPeer);
         if (!line->isOpen()) {
             err << "cannot make a pseudo-terminal for --serial\n";
@@ -427,6 +493,19 @@ int main(int argc, char *argv[])
         });
         loading.start(500);
         out << "serial " << line->portName() << "\n";
+        if (parser.isSet(serialLink)) {
+            const QString link = QFileInfo(parser.value(serialLink)).absoluteFilePath();
+            QString why;
+            if (!makeLink(link, line->portName(), &why)) {
+                err << "--serial-link: cannot make " << link << " a link to " << line->portName() << ": " << why
+                    << "\n";
+                return 2;
+            }
+            for (int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+                std::signal(signal, stopBySignal);
+            std::atexit(removeOwnLink);
+            out << "link " << link << " -> " << line->portName() << "\n";
+        }
     }
     out.flush();
     return app.exec();
