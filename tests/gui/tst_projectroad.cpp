@@ -518,12 +518,18 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&w, "on_scanmodule_clicked"));
         QVERIFY(started);
         QCOMPARE(names(w.moduleList), QStringList { "RVE-C100[RV-DI16@1,RVG-M300@2]" });
+        // Each box is answered at the first look, so it is listed once.
         QList<ModalCloser::Box> boxes;
-        for (const ModalCloser::Box &b : qAsConst(closer.closed)) {
-            if (b.className == QLatin1String("QMessageBox") && (boxes.isEmpty() || boxes.constLast().text != b.text))
-                boxes << b;
-        }
-        QCOMPARE(boxes.size(), 1);
+        const auto boxesShown = [&]() {
+            boxes.clear();
+            for (const ModalCloser::Box &b : qAsConst(closer.closed)) {
+                if (b.className == QLatin1String("QMessageBox"))
+                    boxes << b;
+            }
+            return boxes.size();
+        };
+        // The scan may end before the event loop came round to the box: it opens right after.
+        QTRY_COMPARE_WITH_TIMEOUT(boxesShown(), 1, 15000);
         QCOMPARE(boxes.first().caption, QString::fromUtf8("参数长度不符"));
         QVERIFY2(boxes.first().text.contains(QString::fromUtf8("插槽2的RVG-M300：描述文件规定7字节，页面写出9字节")),
             qPrintable(boxes.first().text));
