@@ -714,8 +714,6 @@ void MainWindow::on_pushButton_save_clicked()
     QString error;
     if (!ProjectFile::writeFile(path, text, &error))
         Prompts::warning(nullptr, tr("失败"), tr("保存失败") + "\n" + QDir::toNativeSeparators(path) + "\n" + error);
-    else
-        module::sayParamLengthMismatches(moduleList);
 }
 
 void MainWindow::on_pushButton_open_clicked()

@@ -396,9 +396,8 @@ private slots:
             prompts.onExec = openOrSaveAs(m_app->path(), name);
             const int said = prompts.messages.size();
             QVERIFY(QMetaObject::invokeMethod(&w, "on_pushButton_save_clicked"));
-            // What the slot's pages write beyond the description's count is not saved: said again.
-            QCOMPARE(prompts.messages.size(), said + 1);
-            QVERIFY(prompts.lastText().contains(mismatch));
+            // Already said when the project opened; a save repeats no box.
+            QCOMPARE(prompts.messages.size(), said);
             QByteArray saved = readFile(m_app->filePath("/" + name + ".kdxml"));
             QVERIFY(!saved.isEmpty());
             if (first.isEmpty())
