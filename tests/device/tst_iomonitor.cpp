@@ -258,7 +258,8 @@ private slots:
         QVERIFY(!button("pushButton")->isChecked());
         QVERIFY(!page->connected);
         QVERIFY(!page->writePending);
-        QVERIFY(service->received().size() >= 10);
+        // The fake records datagrams in its own thread: the last polls may still be on their way.
+        QTRY_VERIFY_WITH_TIMEOUT(service->received().size() >= 10, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(fake.commands().contains(streamOff), 5000);
     }
 
