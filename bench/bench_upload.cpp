@@ -1,12 +1,18 @@
-// The temperature page's "上传参数" against the example RVT-C800 fake (replies a write each, 150 ms
-// apart, the PID block starting with a zero), beside the same two uploads read as the module's own
-// reading has it: every reply after the "SIZE" reply is one read, less its last 4 bytes, each
-// awaited in 20 ms polls, with the page's 100 ms between the blocks. Both on loopback, one fake.
+// The temperature page's "上传参数" (two blocks, the PID block starting with a zero) and the MQTT
+// dialog's upload of all (three text blocks), each against one fake module, beside the same
+// uploads read the way the command channel's own reading has it: every reply after the "SIZE"
+// reply is one read, less its last 4 bytes, each awaited in 20 ms polls, with the pages' pauses
+// between the blocks. Both on loopback, the same fake. Ours judges the bytes alone, so a block
+// whose bytes admit a block still short of its total waits a reply wait before it is taken: the
+// goal is to stay within one reply wait per block of that reading, with every block exact.
 #include "benchtools.h"
 #include "delay.h"
 #include "endpoints.h"
 #include "fakemodule.h"
 #include "module.h"
+#include "mqtt_upload_dialog.h"
+#include "mqttblocks.h"
+#include "mqttgeneralconfig.h"
 #include "plugblock.h"
 #include "promptrecorder.h"
 #include "stcpsocket.h"
@@ -14,6 +20,7 @@
 #include "tempctl_pid_form.h"
 #include "tempctlform.h"
 #include "testsupport.h"
+#include "uploadreplycutter.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -23,14 +30,12 @@
 
 namespace {
 
-const char *const address = "127.0.0.61";
-
-// One block upload, step by step as the module's own reading goes: -1 on any failure.
-int literalUpload(int plug, int subplug, QByteArray &data)
+// One block upload, step by step as the command channel's own reading goes: -1 on any failure.
+int literalUpload(const QString &address, int plug, int subplug, QByteArray &data)
 {
     sTcpSocket socket;
     socket.state = sTcpSocket::WAIT_VERSION;
-    socket.connectToHost(QHostAddress(QString::fromLatin1(address)), Endpoints::current().commandPort);
+    socket.connectToHost(QHostAddress(address), Endpoints::current().commandPort);
     int result = -1;
     if (socket.waitForConnected(200) && socket.waitread(sTcpSocket::VERSION_OK)) {
         socket.state = sTcpSocket::WAIT_INFO;
@@ -63,21 +68,43 @@ int literalUpload(int plug, int subplug, QByteArray &data)
     return result;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The same blocks read one after the other, with the page's pause between them.
+bool literalUploads(const QString &address, int plug, const QList<int> &subplugs, int gapMs, QList<QByteArray> &blocks)
 {
-    TestSupport::init(argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestSupport::useLoopbackEndpoints();
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    blocks.clear();
+    for (const int subplug : subplugs) {
+        if (!blocks.isEmpty())
+            delay(gapMs);
+        QByteArray data;
+        if (literalUpload(address, plug, subplug, data) != 1)
+            return false;
+        blocks << data;
+    }
+    return true;
+}
 
-    FakeModule fake(QString::fromLatin1(address));
+// Ours within one reply wait per block of the other side, on the medians.
+bool withinReplyWaits(const Bench::Side &ours, const Bench::Side &literal, int blocks)
+{
+    return Bench::stats(ours.ms).median <= Bench::stats(literal.ms).median + blocks * UploadWait::replyWaitMs;
+}
+
+QString figures(const Bench::Side &ours, const Bench::Side &literal, double ratio)
+{
+    return QStringLiteral("%1 ms / %2 ms = %3x")
+        .arg(Bench::stats(ours.ms).median, 0, 'f', 0)
+        .arg(Bench::stats(literal.ms).median, 0, 'f', 0)
+        .arg(ratio, 0, 'f', 2);
+}
+
+bool temperature(int runs)
+{
+    const QString address = QStringLiteral("127.0.0.61");
+    FakeModule fake(address);
     fake.useExampleTempCtlBlocks();
     if (!fake.start()) {
-        std::fprintf(stderr, "fake module on %s could not start\n", address);
-        return 1;
+        std::fprintf(stderr, "fake module on %s could not start\n", qPrintable(address));
+        return false;
     }
     module m(QStringLiteral("RVT-C800"), QStringLiteral("RVT"));
     m.connType = modulebase::CONNEST_NET;
@@ -110,16 +137,11 @@ int main(int argc, char *argv[])
             return ok;
         },
         [&](int) {
-            QByteArray first;
-            QByteArray second;
+            QList<QByteArray> blocks;
             const qint64 t0 = Bench::nowNs();
-            bool ok = literalUpload(19, 18, first) == 1;
-            if (ok) {
-                delay(100);
-                ok = literalUpload(19, 16, second) == 1;
-            }
+            const bool ok
+                = literalUploads(address, 19, { 18, 16 }, 100, blocks) && blocks == QList<QByteArray> { io, pid };
             literal.ms.push_back((Bench::nowNs() - t0) / 1e6);
-            ok = ok && first == io && second == pid;
             allOk = allOk && ok;
             return ok;
         });
@@ -128,11 +150,104 @@ int main(int argc, char *argv[])
         literal);
     std::printf("  both blocks exact on every run: %s; I/O block %d bytes, PID block %d bytes starting %02x\n",
         allOk ? "yes" : "NO", int(io.size()), int(pid.size()), pid.isEmpty() ? 0 : quint8(pid.at(0)));
-    Bench::tableLine(QStringLiteral("temperature 上传参数 / a read per reply"),
-        QStringLiteral("%1 ms / %2 ms = %3x")
-            .arg(Bench::stats(ours.ms).median, 0, 'f', 0)
-            .arg(Bench::stats(literal.ms).median, 0, 'f', 0)
-            .arg(ratio, 0, 'f', 2),
-        QStringLiteral("<= 1.2x"), allOk && ratio <= 1.2);
-    return allOk ? 0 : 1;
+    const bool met = allOk && withinReplyWaits(ours, literal, 2);
+    Bench::tableLine(QStringLiteral("temperature 上传参数 / a read per reply"), figures(ours, literal, ratio),
+        QStringLiteral("<= +1 reply wait per block, exact"), met);
+    return met;
+}
+
+bool mqtt(int runs)
+{
+    const QString address = QStringLiteral("127.0.0.62");
+    FakeModule fake(address);
+    MqttGeneralConfig general;
+    general.enabled = true;
+    general.clientId = QStringLiteral("rivudo-bench");
+    general.serverAddress = QStringLiteral("127.000.000.001");
+    general.port = QStringLiteral("1883");
+    general.userName = QStringLiteral("bench");
+    general.password = QStringLiteral("bench");
+    general.keepAlive = 60;
+    general.reconnect = true;
+    general.reconnectPeriod = 5;
+    const auto topic = [](const QString &name, const QString &payload, int sendTime) {
+        MqttTopicConfig t;
+        t.topic = name;
+        t.qos = 1;
+        t.sendTime = sendTime;
+        t.payload = payload;
+        return t.toText();
+    };
+    const QList<QByteArray> blocks { general.toText().toUtf8(),
+        topic("rivudo/status", "{\n\t\"state\":\t\"offline\"\n}", 0).toUtf8(),
+        (topic("rivudo/inputs", "{\n\t\"DI\":\t\"%1\",\n\t\"AI1\":\t\"%3\"\n}", 5)
+            + topic("rivudo/status/word", "{\n\t\"status\":\t\"%0\"\n}", 10))
+            .toUtf8() };
+    const QList<int> subplugs { MQTT_SUB_GENERAL, MQTT_SUB_WILL, MQTT_SUB_PUBLISH };
+    for (int i = 0; i < subplugs.size(); ++i)
+        fake.setUploadBlock(MQTT_PLUG, subplugs.at(i), blocks.at(i));
+    if (!fake.start()) {
+        std::fprintf(stderr, "fake module on %s could not start\n", qPrintable(address));
+        return false;
+    }
+    modulebase m(QStringLiteral("RVE-C150"), QStringLiteral("RVE"));
+    m.connType = modulebase::CONNEST_NET;
+    m.ipAddress = fake.address();
+    MQTT_Upload_Dialog dialog;
+    dialog.setOwner(&m);
+    QStringList texts;
+    QObject::connect(
+        &dialog, &MQTT_Upload_Dialog::upload_generl, [&texts](int, const QString &text) { texts << text; });
+    QStringList expected;
+    for (const QByteArray &block : blocks)
+        expected << mqttBlockText(block);
+
+    Bench::Side ours { QStringLiteral("dialog, upload of all"), {}, {} };
+    Bench::Side literal { QStringLiteral("a read per reply, 20 ms polls"), {}, {} };
+    bool allOk = true;
+    Bench::interleave(
+        runs,
+        [&](int) {
+            QEventLoop loop;
+            QObject::connect(&dialog, &MqttTransferDialog::transfersDone, &loop, &QEventLoop::quit);
+            texts.clear();
+            const qint64 t0 = Bench::nowNs();
+            QMetaObject::invokeMethod(&dialog, "on_pushButton_clicked");
+            loop.exec();
+            ours.ms.push_back((Bench::nowNs() - t0) / 1e6);
+            const bool ok = texts == expected;
+            allOk = allOk && ok;
+            return ok;
+        },
+        [&](int) {
+            QList<QByteArray> read;
+            const qint64 t0 = Bench::nowNs();
+            const bool ok = literalUploads(address, MQTT_PLUG, subplugs, 50, read) && read == blocks;
+            literal.ms.push_back((Bench::nowNs() - t0) / 1e6);
+            allOk = allOk && ok;
+            return ok;
+        });
+    const double ratio = Bench::report(
+        QStringLiteral("MQTT dialog upload of the general, last-will and publish blocks"), ours, literal);
+    std::printf("  all three blocks exact on every run: %s; %d, %d and %d bytes\n", allOk ? "yes" : "NO",
+        int(blocks.at(0).size()), int(blocks.at(1).size()), int(blocks.at(2).size()));
+    const bool met = allOk && withinReplyWaits(ours, literal, 3);
+    Bench::tableLine(QStringLiteral("MQTT upload of all / a read per reply"), figures(ours, literal, ratio),
+        QStringLiteral("<= +1 reply wait per block, exact"), met);
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestSupport::init(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestSupport::useLoopbackEndpoints();
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const bool temperatureMet = temperature(runs);
+    std::printf("\n");
+    const bool mqttMet = mqtt(runs);
+    return temperatureMet && mqttMet ? 0 : 1;
 }

@@ -501,7 +501,8 @@ int TCPThread::uploadPlugConfig(
     if (socket.waitread(sTcpSocket::VERSION_OK)) {
         // Whatever came with or after the greeting is no part of the answer.
         socket.takeStale();
-        // Every byte is kept and judged at each poll; the clock and the link settle the rest.
+        // Every byte is kept and judged at each poll; a reply wait of silence, or the module
+        // closing the link, ends the stream.
         UploadWait wait(maxSize);
         QElapsedTimer clock;
         socket.rawReader = [&wait, &clock](const QByteArray &read) { wait.read(read, clock.elapsed()); };

@@ -93,108 +93,19 @@ void runLanes(int count, const std::function<void(int, const QString &)> &job)
     }
 }
 
-// Runs an upload's wait on reads that arrive at their times, polled every 20 ms as the upload
-// polls: the request goes out at 0, the first poll comes a poll later.
-UploadWait runReads(const QList<UploadRead> &reads, qint64 maxSize = 1 << 20)
-{
-    UploadWait wait(maxSize);
-    int next = 0;
-    for (qint64 now = 20; now <= 2 * UploadWait::longestMs; now += 20) {
-        while (next < reads.size() && reads.at(next).atMs <= now) {
-            wait.read(reads.at(next).bytes, reads.at(next).atMs);
-            ++next;
-        }
-        if (wait.tick(now))
-            break;
-    }
-    return wait;
-}
-
 QByteArray sizeReply(quint32 total, const QByteArray &tail)
 {
-    QByteArray bytes("SIZE");
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.append(char((total >> shift) & 0xFF));
-    return bytes + tail;
+    return UploadStreams::sizeReply(total, tail);
 }
 
-// The writes of a sample each on its own, at least a poll apart, as a module writes them and a
-// network that keeps writes apart hands them over.
-QList<UploadRead> readPerWrite(const UploadSample &s)
+// The module writes these pieces, at half their times after the request: a loaded machine's
+// timers may fire late, and a pause must stay well inside a reply wait.
+QList<QPair<int, QByteArray>> timedWrites(const QList<UploadRead> &reads)
 {
-    QList<UploadRead> reads;
-    int at = 0;
-    const QList<QByteArray> writes = s.replies();
-    for (int i = 0; i < writes.size(); ++i) {
-        if (i > 0)
-            at += std::max(25, s.pauses.value(i - 1));
-        reads << UploadRead { at, writes.at(i) };
-    }
-    return reads;
-}
-
-// A network that cuts the writes anywhere and joins what it cut: pieces of a write arrive up to
-// a poll apart, and a piece is often held back and handed over with the next that follows
-// within a poll. Or, with
-// `stalls`, a module that stops inside its writes for up to half a second, its writes still a
-// poll or more apart, each piece read on its own. Neither cuts the
-// run after the "SIZE" reply's marker (with the block's leading line ends, zeros or spaces)
-// nor right after a copy of the trailer in the data: the reads would then be, byte for byte and
-// poll for poll, what another module writes a reply at a time, whose run is shorter and whose
-// block starts with those bytes, or whose reply ends at that copy.
-QList<UploadRead> cutAndJoin(const UploadSample &s, QRandomGenerator &random, bool stalls)
-{
-    const QList<QByteArray> writes = s.replies();
-    QList<int> times = s.writeTimes();
-    // A module that stops inside its writes still writes them a poll or more apart.
-    if (stalls) {
-        times.clear();
-        for (const UploadRead &read : readPerWrite(s))
-            times << read.atMs;
-    }
-    const QByteArray stream = writes.join();
-    const int runFrom = stream.indexOf("end", 8) + 3;
-    int runEnd = runFrom;
-    while (runEnd < stream.size() && QByteArray("\r\n\0 ", 4).contains(stream.at(runEnd)))
-        ++runEnd;
-    QList<UploadRead> pieces;
-    for (int i = 0, offset = 0; i < writes.size(); offset += writes.at(i).size(), ++i) {
-        const QByteArray &write = writes.at(i);
-        QList<int> cuts;
-        for (int c = random.bounded(3); c > 0 && write.size() > 1; --c) {
-            const int cut = random.bounded(1, write.size());
-            const int place = offset + cut;
-            if ((place < runFrom || place > runEnd) && stream.mid(place - 4, 4) != s.trailer)
-                cuts << cut;
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        int from = 0;
-        // After a stop the module goes on with its next write a poll or more later.
-        int at = stalls && !pieces.isEmpty() ? std::max(times.at(i), pieces.last().atMs + 25) : times.at(i);
-        for (int c = 0; c <= cuts.size(); ++c) {
-            const int to = c < cuts.size() ? cuts.at(c) : write.size();
-            pieces << UploadRead { at, write.mid(from, to - from) };
-            from = to;
-            at = stalls ? at + random.bounded(20, 500)
-                        : std::max(at, times.at(i) + random.bounded(3) * random.bounded(10));
-        }
-    }
-    // A later write never comes before an earlier piece.
-    for (int i = 1; i < pieces.size(); ++i)
-        pieces[i].atMs = std::max(pieces.at(i).atMs, pieces.at(i - 1).atMs);
-    // A piece is held back only until a piece that follows within the poll.
-    QList<UploadRead> reads;
-    bool held = false;
-    for (int i = 0; i < pieces.size(); ++i) {
-        if (held)
-            reads.last() = UploadRead { pieces.at(i).atMs, reads.last().bytes + pieces.at(i).bytes };
-        else
-            reads << pieces.at(i);
-        held = !stalls && i + 1 < pieces.size() && pieces.at(i + 1).atMs - pieces.at(i).atMs < 20
-            && random.bounded(3) == 0;
-    }
-    return reads;
+    QList<QPair<int, QByteArray>> writes;
+    for (const UploadRead &read : reads)
+        writes << qMakePair(read.atMs / 2, read.bytes);
+    return writes;
 }
 
 } // namespace
@@ -488,11 +399,10 @@ private slots:
     }
 
     // The same forms when the block starts with a zero or a line end, which may as well end the
-    // "SIZE" reply. Written a reply at a time, a poll or more apart, each read is one reply and
-    // the block is taken at once. Joined to the "SIZE" reply (all at once, or the "SIZE" reply
-    // with the first data bytes), the bytes fit the block and a block still short of its total
-    // alike, and the upload fails after a reply wait, as the module's own reading of one reply
-    // per read fails. Run side by side, one module each.
+    // "SIZE" reply: the bytes then admit a block still short of its total until the stream has
+    // ended, and the block is taken a reply wait after the last write. Written a reply at a time,
+    // all at once, or the "SIZE" reply with the first data bytes: the bytes alone decide. Run side
+    // by side, one module each.
     void blockUploadLeadingRun()
     {
         struct Case
@@ -532,20 +442,18 @@ private slots:
             const QByteArray what = c.sizeTail.toPercentEncoding() + " / " + c.trailer.toPercentEncoding() + ", block "
                 + c.block.left(4).toHex() + ", writes " + QByteArray::number(c.writes) + ": "
                 + QByteArray::number(c.result) + " after " + QByteArray::number(c.lasted) + " ms";
-            if (c.writes == 0) {
-                QVERIFY2(c.result == 1 && c.data == c.block, what.constData());
-                // Four writes: the last leaves three gaps after the request; judged within polls.
-                QVERIFY2(c.lasted < 3 * gapMs + UploadWait::replyWaitMs / 2, what.constData());
-            } else {
-                QVERIFY2(c.result == -1 && c.data.isEmpty(), what.constData());
-            }
+            const UploadReadings whole
+                = UploadStreams::readings(UploadStreams::stream(c.block, c.sizeTail, c.trailer, 16), 1 << 20, true);
+            QVERIFY2(whole.verdict(true) == UploadReadings::Taken && whole.blocks.first() == c.block, what.constData());
+            QVERIFY2(c.result == 1 && c.data == c.block, what.constData());
+            // At most four writes, three gaps apart, then a reply wait.
+            QVERIFY2(c.lasted < 3 * gapMs + UploadWait::replyWaitMs + 800, what.constData());
         }
     }
 
-    // A module that pauses between its replies, as a network's delayed acknowledges make it. A
-    // first reply that, with the "SIZE" reply's line end or zeros, fits another block is never
-    // taken; with a read per reply the block is the replies' data, taken on the read that brings
-    // the total, even where the bytes alone would fit another block as well.
+    // A module that pauses between its replies, as a network's delayed acknowledges make it:
+    // judged by the bytes alone, taken once they admit one block only, or failed once the stream
+    // has ended with two.
     void blockUploadPausingModule_data()
     {
         QTest::addColumn<QByteArray>("sizeTail");
@@ -553,26 +461,29 @@ private slots:
         QTest::addColumn<QList<int>>("lengths");
         QTest::addColumn<int>("pause");
         QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("atOnce"); // taken before the stream has ended
         QByteArray zeros = pattern(2004);
         zeros.replace(0, 4, QByteArray(4, '\0'));
         QTest::newRow("plain, last reply longer than the run")
-            << QByteArray("end\r\n") << pattern(23) << QList<int> { 16, 7 } << 150 << 1;
+            << QByteArray("end\r\n") << pattern(23) << QList<int> { 16, 7 } << 150 << 1 << true;
+        // "\0" may end the "SIZE" reply too: a block one byte short, more to come, until the end.
         QTest::newRow("leading zero") << QByteArray("#end") << QByteArray(1, '\0') + pattern(30)
-                                      << QList<int> { 16, 15 } << 200 << 1;
-        // The bytes alone fit "\nABCD" with "E" beyond the total as well.
+                                      << QList<int> { 16, 15 } << 200 << 1 << false;
+        // "ABCDE", or "\nABCD" and "E" beyond the total.
         for (const int pause : { 150, 300, 600 }) {
             QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms").constData())
-                << QByteArray("end\r\n") << QByteArray("ABCDE") << QList<int> { 4, 1 } << pause << 1;
+                << QByteArray("end\r\n") << QByteArray("ABCDE") << QList<int> { 4, 1 } << pause << -1 << false;
         }
+        // The line end and the first reply, then the second beyond the total.
         QTest::newRow("plain, last reply no longer than the run")
-            << QByteArray("end\r\n") << pattern(18) << QList<int> { 16, 2 } << 150 << 1;
-        // The bytes alone fit "#endABCDEFGH" after a "SIZE" reply ending in zeros as well.
+            << QByteArray("end\r\n") << pattern(18) << QList<int> { 16, 2 } << 150 << -1 << false;
+        // Or "#endABCDEFGH" after a "SIZE" reply ending in zeros.
         QTest::newRow("a first reply of zeros")
-            << QByteArray("end") << QByteArray(4, '\0') + "ABCDEFGH" << QList<int> { 4, 8 } << 150 << 1;
-        // The first two replies fit a block with "#end" in it: it is not taken before the third.
+            << QByteArray("end") << QByteArray(4, '\0') + "ABCDEFGH" << QList<int> { 4, 8 } << 150 << -1 << false;
+        // After the zeros, 996 + 1000 + 4 bytes with one of the first two trailers kept as data.
         for (const int pause : { 250, 600 }) {
             QTest::newRow(("four zeros, then 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms").constData())
-                << QByteArray("#end") << zeros << QList<int> { 1000, 1000, 4 } << pause << 1;
+                << QByteArray("#end") << zeros << QList<int> { 1000, 1000, 4 } << pause << -1 << false;
         }
     }
 
@@ -583,6 +494,7 @@ private slots:
         QFETCH(QList<int>, lengths);
         QFETCH(int, pause);
         QFETCH(int, result);
+        QFETCH(bool, atOnce);
         FakeModule fake("127.0.0.80");
         fake.setUploadBlock(18, 16, block);
         fake.setUploadSizeTail(sizeTail);
@@ -598,209 +510,127 @@ private slots:
         QCOMPARE(data, result == 1 ? "kept" + block : QByteArray("kept"));
         // The fake notes a write once it is out: a block taken at once may be read first.
         QTRY_COMPARE(fake.uploadPieces().size(), lengths.size() + 1);
-        // Taken within polls of the last reply, not after a reply wait.
-        if (result == 1)
-            QVERIFY2(
-                lasted < lengths.size() * pause + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
+        const qint64 writing = lengths.size() * pause;
+        if (atOnce)
+            QVERIFY2(lasted < writing + UploadWait::replyWaitMs / 2, QByteArray::number(lasted).constData());
+        else
+            QVERIFY2(lasted >= writing + UploadWait::replyWaitMs && lasted < writing + UploadWait::replyWaitMs + 800,
+                QByteArray::number(lasted).constData());
     }
 
-    // Seeded uploads over the network with the module's own pauses (0 to 600 ms at some reply
-    // ends): blocks plain, with a leading run, with copies of their trailer or with "end",
-    // unequal replies, now and then a reply beyond the total. A success is always the exact
-    // block, and plain blocks nearly always succeed. Most streams are judged without the
-    // network in the codec tests; these go the whole way, eight modules at a time.
+    // The three cases a reading of one reply per read got wrong, over the network: a copy of
+    // another trailer inside the data never closes the block early; a copy of the trailer, or a
+    // text holding it, is taken; a module that closes the link after its block ends the stream.
+    // Each piece is written at its time; the network may still join or cut them.
+    void blockUploadCases_data()
+    {
+        QTest::addColumn<QByteArrayList>("writes");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("atMost"); // ms from the request
+        const int wait = UploadWait::replyWaitMs;
+        QTest::newRow("a copy of another trailer inside the data")
+            << QByteArrayList { sizeReply(8, "#end"), "abXendcdQend", "Xend" } << QList<int> { 0, 20, 60 } << false
+            << QByteArray("abcdQend") << 60 + wait + 600;
+        QTest::newRow("a copy of the trailer in one write")
+            << QByteArrayList { sizeReply(8, "#end") + "ab#endcd#end" } << QList<int> { 0 } << false
+            << QByteArray("ab#endcd") << wait + 600;
+        QTest::newRow("a text holding its trailer, a reply per write")
+            << QByteArrayList { sizeReply(39, "#end"), "broker=10.0.0.1\nend\n", "topic=plant/send\nend\n",
+                   "qos=1\nend\n" }
+            << QList<int> { 0, 20, 40, 60 } << false << QByteArray("broker=10.0.0.1\ntopic=plant/send\nqos=1\n")
+            << 60 + 600;
+        QTest::newRow("one reply whose trailer starts with the marker, then the link closed")
+            << QByteArrayList { sizeReply(5, "#end") + "Helloend\r" } << QList<int> { 0 } << true << QByteArray("Hello")
+            << 600;
+        // "topic/" and "point" may still be followed by more replies of another block until the
+        // stream has ended: taken a reply wait after its last byte.
+        QTest::newRow("topic/#endpoint") << QByteArrayList { sizeReply(15, "#end"), "topic/#endpoint#end" }
+                                         << QList<int> { 0, 20 } << false << QByteArray("topic/#endpoint")
+                                         << 20 + wait + 600;
+    }
+
+    void blockUploadCases()
+    {
+        QFETCH(QByteArrayList, writes);
+        QFETCH(QList<int>, times);
+        QFETCH(bool, close);
+        QFETCH(QByteArray, block);
+        QFETCH(int, atMost);
+        QList<QPair<int, QByteArray>> timed;
+        for (int i = 0; i < writes.size(); ++i)
+            timed << qMakePair(times.at(i), writes.at(i));
+        // Three uploads, each on its own link.
+        for (int round = 0; round < 3; ++round) {
+            FakeModule fake("127.0.0.81");
+            fake.setUploadWrites(timed);
+            fake.setCloseAfterCommand(close ? 'U' : 0);
+            QVERIFY(fake.start());
+            TCPThread worker;
+            QByteArray data;
+            QElapsedTimer clock;
+            clock.start();
+            QCOMPARE(worker.UploadPlugConfig("127.0.0.81", 18, 16, data), 1);
+            const qint64 lasted = clock.elapsed();
+            QCOMPARE(data, block);
+            QVERIFY2(lasted < atMost, QByteArray::number(lasted).constData());
+        }
+    }
+
+    // Seeded modules of every shape the reply rules allow, over the network: their writes cut
+    // and joined anywhere with pauses, and now and then the link closed after the last one. The
+    // upload gives the block sent, or fails where the whole stream admits another block. Most
+    // streams are judged without the network in the codec tests; these go the whole way, eight
+    // modules at a time.
     void blockUploadRandom()
     {
-        QRandomGenerator random(2031);
-        const int rounds = 200;
+        QRandomGenerator random(2053);
+        UploadChoices choices(random);
+        const int rounds = 240;
         QList<UploadSample> samples;
-        for (int round = 0; round < rounds; ++round)
-            samples << UploadStreams::randomSample(random);
+        QList<QList<UploadRead>> reads;
+        QList<bool> closes;
+        for (int round = 0; round < rounds; ++round) {
+            samples << UploadStreams::randomSample(choices);
+            reads << UploadStreams::randomReads(samples.last(), choices);
+            closes << (random.bounded(3) == 0);
+        }
         QVector<int> results(rounds, 0);
         QVector<QByteArray> uploaded(rounds);
-        QVector<qint64> lasted(rounds, 0);
         QElapsedTimer clock;
         clock.start();
         runLanes(rounds, [&](int round, const QString &address) {
-            const UploadSample &s = samples.at(round);
             FakeModule fake(address);
-            fake.setUploadBlock(18, 17, s.block);
-            fake.setUploadTrailer(s.trailer);
-            fake.setUploadSizeTail(s.sizeTail);
-            fake.setUploadReplyLengths(s.replyLengths);
-            fake.setUploadSurplus(s.surplus);
-            fake.setUploadPauses(s.pauses);
+            fake.setUploadWrites(timedWrites(reads.at(round)));
+            fake.setCloseAfterCommand(closes.at(round) ? 'U' : 0);
             if (!fake.start())
                 return;
             TCPThread worker;
             QByteArray data("kept");
-            QElapsedTimer upload;
-            upload.start();
             results[round] = worker.UploadPlugConfig(address, 18, 17, data);
-            lasted[round] = upload.elapsed();
             uploaded[round] = data;
         });
+        int exact = 0;
         int failed = 0;
-        int plain = 0;
-        int plainFailed = 0;
-        qint64 slowestPlain = 0;
         for (int round = 0; round < rounds; ++round) {
             const UploadSample &s = samples.at(round);
-            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe();
-            if (results.at(round) == 1)
+            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe()
+                + (closes.at(round) ? ", link closed" : "");
+            if (results.at(round) == 1) {
                 QVERIFY2(uploaded.at(round) == "kept" + s.block, what.constData());
-            else
-                QVERIFY2(results.at(round) == -1 && uploaded.at(round) == "kept", what.constData());
-            failed += results.at(round) == 1 ? 0 : 1;
-            if (s.plain() && s.surplus.isEmpty()) {
-                ++plain;
-                plainFailed += results.at(round) == 1 ? 0 : 1;
-                // Past the module's own pauses.
-                slowestPlain = std::max(slowestPlain, lasted.at(round) - s.writeTimes().last());
+                ++exact;
+                continue;
             }
+            QVERIFY2(results.at(round) == -1 && uploaded.at(round) == "kept", what.constData());
+            const UploadReadings whole = UploadStreams::readings(s.stream(), 1 << 20, true);
+            QVERIFY2(!whole.gaveUp && whole.blocks.size() > 1, what.constData());
+            ++failed;
         }
-        qInfo("%d of %d uploads failed, none wrong; plain blocks: %d of %d failed, the slowest done %lld ms after "
-              "its last write; %lld ms",
-            failed, rounds, plainFailed, plain, slowestPlain, clock.elapsed());
-        QVERIFY(plain >= rounds / 6);
-        QVERIFY(plainFailed * 100 <= plain * 2);
-    }
-
-    // Reads as a module writes them, one reply each, with the pauses that cost time or made
-    // false verdicts when the bytes alone were judged: judged at the pace of one reply per read.
-    // The first data reply follows the "SIZE" reply a poll later, or at once (`soon`): both then
-    // come in the first poll, each its own read.
-    void uploadReads_data()
-    {
-        QTest::addColumn<QByteArrayList>("writes");
-        QTest::addColumn<QList<int>>("times");
-        QTest::addColumn<int>("result");
-        QTest::addColumn<QByteArray>("block");
-        QTest::addColumn<int>("settledBy");
-        const QByteArray body = pattern(40);
-        QByteArray zeros = pattern(2004);
-        zeros.replace(0, 4, QByteArray(4, '\0'));
-        for (const int soon : { 2, 30 }) {
-            const QByteArray apart = ", " + QByteArray::number(soon) + " ms apart";
-            for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") }) {
-                for (const QByteArray &tail : { QByteArray("#end"), QByteArray("end\r\n"), QByteArray("end ") }) {
-                    const QByteArray block = start + body;
-                    QTest::newRow(
-                        ("block starting " + start.toHex() + ", size tail " + tail.toHex() + apart).constData())
-                        << QByteArrayList { sizeReply(quint32(block.size()), tail), block.left(20) + "#end",
-                               block.mid(20) + "#end" }
-                        << QList<int> { 0, soon, 2 * soon } << 1 << block << 2 * soon + 20;
-                }
-            }
-            for (const int pause : { 150, 300, 600 }) {
-                QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms" + apart).constData())
-                    << QByteArrayList { sizeReply(5, "end\r\n"), "ABCD#end", "E#end" }
-                    << QList<int> { 0, soon, soon + pause } << 1 << QByteArray("ABCDE") << soon + pause + 20;
-            }
-            for (const int pause : { 250, 600 }) {
-                QTest::newRow(
-                    ("four zeros, 1000 + 1000 + 4, " + QByteArray::number(pause) + " ms before the last" + apart)
-                        .constData())
-                    << QByteArrayList { sizeReply(2004, "#end"), zeros.left(1000) + "#end",
-                           zeros.mid(1000, 1000) + "#end", zeros.mid(2000) + "#end" }
-                    << QList<int> { 0, soon, 2 * soon, 2 * soon + pause } << 1 << zeros << 2 * soon + pause + 20;
-            }
-            // The module's reading fails after a reply wait of silence with 4 of 5 bytes.
-            QTest::newRow(("ABCD, then E after more than a reply wait" + apart).constData())
-                << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, soon, soon + 1300 }
-                << -1 << QByteArray() << soon + UploadWait::replyWaitMs + 20;
-        }
-        // A "SIZE" reply read in two pieces, its end with a reply whose trailer "end\n" stalls
-        // inside: the pieces show a module or network that stalls, so "\n" with the trailer
-        // "\xa6end" is not taken a poll after them.
-        const QByteArray sizeEndAndReply = QByteArray("\0\x01", 2) + "end\r\n" + char(0xa6) + "end";
-        QTest::newRow("a stall after the \"SIZE\" reply's pieces")
-            << QByteArrayList { QByteArray("SIZE\0\0", 6), sizeEndAndReply, "\n" } << QList<int> { 0, 25, 55 } << 1
-            << QByteArray(1, char(0xa6)) << 140;
-        // A stall inside the trailer of a last reply of one data byte: "i" with "endn", taken a
-        // quiet poll after it. Its first part comes in the first poll, with the "SIZE" reply,
-        // whose zero it may seem to close as a trailer: "\0" is never taken.
-        QTest::newRow("a stall inside the last trailer")
-            << QByteArrayList { sizeReply(1, QByteArray("end\0", 4)), "iend", "n" } << QList<int> { 0, 13, 430 } << 1
-            << QByteArray("i") << 470;
-    }
-
-    void uploadReads()
-    {
-        QFETCH(QByteArrayList, writes);
-        QFETCH(QList<int>, times);
-        QFETCH(int, result);
-        QFETCH(QByteArray, block);
-        QFETCH(int, settledBy);
-        QList<UploadRead> reads;
-        for (int i = 0; i < writes.size(); ++i)
-            reads << UploadRead { times.at(i), writes.at(i) };
-        const UploadWait wait = runReads(reads);
-        QVERIFY(wait.settled());
-        QCOMPARE(wait.result(), result);
-        QCOMPARE(wait.block(), block);
-        QVERIFY2(wait.settledAt() <= settledBy, QByteArray::number(wait.settledAt()).constData());
-    }
-
-    // Seeded answers of every shape, with pauses now and then longer than a reply wait. Read a
-    // reply at a time, a block is taken exactly, within two polls of its last reply, unless a pause
-    // before one of its replies outlasted the reply wait, when the upload fails as the module's
-    // own reading does; a block holding copies of its own trailer is exact or fails (its reads
-    // look like replies a network joined), and so is a block in one reply whose trailer starts
-    // with "end" followed by a reply beyond the total (the read may have ended one byte into it).
-    // Cut and joined anywhere by the network, or stopped inside its writes by the module, an
-    // upload gives the exact block or fails, never another.
-    void uploadOracle()
-    {
-        QRandomGenerator random(4057);
-        const int rounds = 3000;
-        int literalTaken = 0;
-        int literalSlowest = 0;
-        int networkTaken[2] = { 0, 0 };
-        for (int round = 0; round < rounds; ++round) {
-            UploadSample s = UploadStreams::randomSample(random);
-            bool longPause = false;
-            if (random.bounded(6) == 0) {
-                const int at = random.bounded(s.pauses.size());
-                s.pauses[at] = random.bounded(UploadWait::replyWaitMs + 20, 1700);
-                longPause = at < s.replyLengths.size();
-            }
-            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe();
-
-            const QList<UploadRead> literal = readPerWrite(s);
-            const UploadWait one = runReads(literal);
-            QVERIFY2(one.settled(), what.constData());
-            if (one.result() == 1)
-                QVERIFY2(one.block() == s.block, what.constData());
-            if (longPause) {
-                QVERIFY2(one.result() == -1, what.constData());
-            } else if (!s.block.contains(s.trailer)
-                && !(s.replyLengths.size() == 1 && s.trailer.startsWith("end") && !s.surplus.isEmpty())) {
-                QVERIFY2(one.result() == 1, what.constData());
-                const int last = literal.at(s.replyLengths.size()).atMs;
-                // A poll more for a block in one reply whose trailer starts with "end".
-                QVERIFY2(one.settledAt() <= last + 40, what.constData());
-                literalSlowest = std::max(literalSlowest, int(one.settledAt() - last));
-            }
-            literalTaken += one.result() == 1 ? 1 : 0;
-
-            for (const bool stalls : { false, true }) {
-                const QList<UploadRead> cut = cutAndJoin(s, random, stalls);
-                const UploadWait network = runReads(cut);
-                QVERIFY2(network.settled(), what.constData());
-                if (network.result() == 1) {
-                    QByteArray reads;
-                    for (const UploadRead &r : cut)
-                        reads += QByteArray::number(r.atMs) + ":" + r.bytes.left(24).toHex() + " ";
-                    QVERIFY2(network.block() == s.block,
-                        (what + (stalls ? ", stalls" : "") + "; reads " + reads).constData());
-                }
-                networkTaken[stalls] += network.result() == 1 ? 1 : 0;
-            }
-        }
-        qInfo("a read per reply: %d of %d taken, at most %d ms after the last reply; cut and joined: %d exact; "
-              "with stalls: %d exact; the others failed, none wrong",
-            literalTaken, rounds, literalSlowest, networkTaken[0], networkTaken[1]);
+        qInfo("%d uploads over the network: %d exact, %d failed where the whole stream admits another block, 0 wrong; "
+              "%lld ms",
+            rounds, exact, failed, clock.elapsed());
+        QVERIFY(exact > rounds / 2);
     }
 
     // A module that announces 1 MiB and then sends a bare trailer every 100 ms, for longer than

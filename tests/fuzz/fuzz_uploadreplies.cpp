@@ -1,13 +1,17 @@
 // What a module sends in answer to a configuration block upload comes straight from the network.
-// Input: one byte giving the read length (0: all at once), then the bytes of the link. The bytes
-// are judged after every read, after a quiet poll and after silence, as the upload judges them;
-// then the same reads go through the upload's wait, 30 ms apart and now and then after more than
-// a reply wait.
+// The input's first byte picks how the rest is used:
+// - even: it drives a module of any shape the reply rules allow (block, trailer, "SIZE" ending,
+//   replies, copies of the trailer, runs, a reply beyond the total, pauses) and how a network
+//   cuts and joins its writes; the upload's wait, polled as the upload polls, gives the block
+//   sent, or fails where the whole stream admits another block;
+// - odd: the bytes of the link, read in pieces as long as the second byte says; after each piece
+//   and at the end, the verdict is the one every reading of the bytes, enumerated one by one,
+//   gives.
 #include "uploadreplycutter.h"
+#include "uploadstreams.h"
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <algorithm>
 #include <cstdint>
 
@@ -15,163 +19,84 @@ namespace {
 
 constexpr qint64 largest = 4096;
 
-bool isRunByte(char c)
+UploadWait runUpload(const QList<UploadRead> &reads)
 {
-    return c == '\r' || c == '\n' || c == '\0' || c == ' ';
-}
-
-// A block taken is a reading of the bytes: the "SIZE" reply with its total and run, then
-// replies of at least one data byte each ending in one trailer that holds "end", the data adding
-// up to the total, then nothing or one reply beyond the total with the same trailer.
-void checkTaken(const QByteArray &stream, const UploadReplyCutter &cutter)
-{
-    const QByteArray block = cutter.block();
-    if (cutter.total() < 0 || block.size() != cutter.total())
-        __builtin_trap();
-    const int marker = stream.indexOf("end", 8);
-    const int start = cutter.sizeReplyLength();
-    if (marker < 0 || start < marker + 3 || start > stream.size())
-        __builtin_trap();
-    for (int i = marker + 3; i < start; ++i) {
-        if (!isRunByte(stream.at(i)))
-            __builtin_trap();
+    UploadWait wait(largest);
+    int next = 0;
+    for (qint64 now = 20; now <= 2 * UploadWait::longestMs; now += 20) {
+        while (next < reads.size() && reads.at(next).atMs <= now) {
+            wait.read(reads.at(next).bytes, reads.at(next).atMs);
+            ++next;
+        }
+        if (wait.tick(now))
+            break;
     }
-    if (cutter.total() == 0)
-        return;
-    const QVector<int> ends = cutter.replyEnds();
-    if (ends.isEmpty() || ends.last() > stream.size())
-        __builtin_trap();
-    const QByteArray trailer = stream.mid(ends.first() - 4, 4);
-    if (!trailer.contains("end"))
-        __builtin_trap();
-    QByteArray rebuilt;
-    int from = start;
-    for (const int end : ends) {
-        if (end - 4 < from + 1 || stream.mid(end - 4, 4) != trailer)
-            __builtin_trap();
-        rebuilt += stream.mid(from, end - 4 - from);
-        from = end;
-    }
-    if (rebuilt != block)
-        __builtin_trap();
-    const int beyond = stream.size() - from;
-    if (beyond != 0 && (beyond < 5 || !stream.endsWith(trailer)))
-        __builtin_trap();
+    return wait;
 }
 
-void check(const QByteArray &stream, const UploadReplyCutter &cutter)
+void module(const uint8_t *data, size_t size)
 {
-    if (cutter.state() == UploadReplyCutter::Taken)
-        checkTaken(stream, cutter);
-    else if (!cutter.block().isEmpty())
-        __builtin_trap();
-}
-
-// A block taken by the wait is a reading of the bytes: the cutter's, or one reply per read after
-// the read that ends the "SIZE" reply, the same trailer on each.
-void checkWait(const UploadWait &wait, const QList<QByteArray> &chunks)
-{
+    UploadChoices choices(data, size);
+    const UploadSample s = UploadStreams::randomSample(choices, 1, 200);
+    const QList<UploadRead> reads = UploadStreams::randomReads(s, choices);
+    const UploadWait wait = runUpload(reads);
     if (!wait.settled())
         __builtin_trap();
-    if (wait.result() != 1) {
-        if (!wait.block().isEmpty())
+    if (wait.result() == 1) {
+        if (wait.block() != s.block)
             __builtin_trap();
         return;
     }
-    const UploadReplyCutter &cutter = wait.cutter();
-    if (cutter.total() < 0 || wait.block().size() != cutter.total())
+    const UploadReadings whole = UploadStreams::readings(s.stream(), largest, true);
+    if (!whole.gaveUp && whole.blocks.size() < 2)
         __builtin_trap();
-    if (cutter.state() == UploadReplyCutter::Taken) {
-        if (cutter.block() != wait.block())
+}
+
+UploadReplyCutter::State expected(const QByteArray &bytes, bool complete, QByteArray *block, bool *known)
+{
+    const UploadReadings r = UploadStreams::readings(bytes, largest, complete, 200000);
+    *known = !r.gaveUp;
+    *block = r.blocks.value(0);
+    return UploadReplyCutter::State(int(r.verdict(complete)));
+}
+
+void link(const uint8_t *data, size_t size)
+{
+    const int step = data[0];
+    const QByteArray stream(reinterpret_cast<const char *>(data + 1), int(std::min<size_t>(size - 1, 400)));
+    UploadReplyCutter cutter(largest);
+    QByteArray block;
+    bool known = false;
+    for (int at = 0; at < stream.size() && cutter.state() == UploadReplyCutter::Waiting;) {
+        at = step == 0 ? stream.size() : std::min(int(stream.size()), at + step);
+        cutter.feed(stream.mid(cutter.received().size(), at - cutter.received().size()));
+        if (cutter.received() != stream.left(at))
             __builtin_trap();
-        checkTaken(cutter.received(), cutter);
-        return;
-    }
-    QByteArray head;
-    int at = 0;
-    while (at < chunks.size() && head.indexOf("end", 8) < 0)
-        head += chunks.at(at++);
-    const int marker = head.indexOf("end", 8);
-    if (marker < 0)
-        __builtin_trap();
-    for (int i = marker + 3; i < head.size(); ++i) {
-        if (!isRunByte(head.at(i)))
+        const UploadReplyCutter::State state = expected(stream.left(at), false, &block, &known);
+        if (known
+            && (cutter.state() != state
+                || cutter.block() != (state == UploadReplyCutter::Taken ? block : QByteArray())))
+            __builtin_trap();
+        UploadReplyCutter ended = cutter;
+        ended.finish();
+        const UploadReplyCutter::State last = expected(stream.left(at), true, &block, &known);
+        if (ended.state() == UploadReplyCutter::Waiting)
+            __builtin_trap();
+        if (known && cutter.state() == UploadReplyCutter::Waiting
+            && (ended.state() != last || ended.block() != (last == UploadReplyCutter::Taken ? block : QByteArray())))
             __builtin_trap();
     }
-    QByteArray data;
-    QByteArray trailer;
-    QByteArray reply;
-    for (; at < chunks.size() && data.size() < wait.block().size(); ++at) {
-        reply += chunks.at(at);
-        const QByteArray last = reply.right(4);
-        if (reply.size() > 4 && (trailer.isEmpty() ? last.contains("end") : last == trailer)) {
-            trailer = last;
-            data += reply.left(reply.size() - 4);
-            reply.clear();
-        }
-    }
-    if (data != wait.block() || !reply.isEmpty())
-        __builtin_trap();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size < 1)
+    if (size < 2)
         return 0;
-    const int step = data[0];
-    const QByteArray stream(reinterpret_cast<const char *>(data + 1), int(size - 1));
-    UploadReplyCutter cutter(largest);
-    for (int at = 0; at < stream.size() && cutter.state() == UploadReplyCutter::Waiting;) {
-        const int next = step == 0 ? stream.size() : std::min<int>(stream.size(), at + step);
-        cutter.feed(stream.mid(at, next - at));
-        at = next;
-        const QByteArray received = stream.left(at);
-        if (cutter.received() != received)
-            __builtin_trap();
-        check(received, cutter);
-        UploadReplyCutter quiet = cutter;
-        quiet.quiet();
-        check(received, quiet);
-        // A verdict once given stands.
-        if (cutter.state() != UploadReplyCutter::Waiting && quiet.state() != cutter.state())
-            __builtin_trap();
-        UploadReplyCutter silence = cutter;
-        silence.finish();
-        check(received, silence);
-        if (silence.state() == UploadReplyCutter::Waiting)
-            __builtin_trap();
-    }
-
-    QList<QPair<int, QByteArray>> reads;
-    for (int at = 0, time = 0, i = 0; at < stream.size(); ++i) {
-        const int next = step == 0 ? stream.size() : std::min<int>(stream.size(), at + step);
-        reads << qMakePair(time, stream.mid(at, next - at));
-        at = next;
-        time += (i + step) % 7 == 6 ? UploadWait::replyWaitMs + 80 : 30;
-    }
-    UploadWait wait(largest);
-    int next = 0;
-    int settledPolls = 0;
-    for (int now = 0; now <= 2 * UploadWait::longestMs && settledPolls < 2; now += 20) {
-        while (next < reads.size() && reads.at(next).first <= now) {
-            wait.read(reads.at(next).second, now);
-            ++next;
-        }
-        const int before = wait.result();
-        if (wait.tick(now)) {
-            // A verdict once given stands.
-            if (settledPolls > 0 && wait.result() != before)
-                __builtin_trap();
-            ++settledPolls;
-        }
-    }
-    QList<QByteArray> judged;
-    for (const auto &read : reads) {
-        if (read.first <= wait.settledAt())
-            judged << read.second;
-    }
-    checkWait(wait, judged);
+    if (data[0] % 2 == 0)
+        module(data + 1, size - 1);
+    else
+        link(data + 1, size - 1);
     return 0;
 }

@@ -354,36 +354,39 @@ private:
 
     // Writes each reply on its own after its pause (the first after the scripted delay); replies
     // without a pause go out with the one before.
-    void replyPaused(QTcpSocket *socket, const QList<QByteArray> &replies, const QList<int> &pauses)
+    void replyPaused(QTcpSocket *socket, const QList<QByteArray> &replies, const QList<int> &pauses, bool thenClose)
+    {
+        QList<QPair<int, QByteArray>> pieces;
+        int at = 0;
+        for (int i = 0; i < replies.size(); ++i) {
+            const int pause = i == 0 ? 0 : std::max(0, pauses.value(i - 1, 0));
+            at += pause;
+            pieces << qMakePair(at, replies.at(i));
+        }
+        replyTimed(socket, pieces, thenClose);
+    }
+
+    // Writes each piece at its time after the scripted delay; the link closes after the last one
+    // when asked to.
+    void replyTimed(QTcpSocket *socket, const QList<QPair<int, QByteArray>> &pieces, bool thenClose)
     {
         const FakeModule::Script s = script();
         if (s.silent)
             return;
         QPointer<QTcpSocket> guarded(socket);
-        int at = s.replyDelay;
-        QList<QByteArray> batch;
-        const auto flush = [this, guarded](int when, const QList<QByteArray> &writes) {
-            QTimer::singleShot(when, this, [this, guarded, writes] {
-                for (const QByteArray &write : writes) {
-                    if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
-                        return;
-                    guarded->write(write);
-                    guarded->flush();
-                    record([&write](FakeModule::Records &r) { r.uploadPieces << write; });
-                }
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QByteArray write = pieces.at(i).second;
+            const bool close = thenClose && i == pieces.size() - 1;
+            QTimer::singleShot(s.replyDelay + pieces.at(i).first, this, [this, guarded, write, close] {
+                if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+                    return;
+                guarded->write(write);
+                guarded->flush();
+                record([&write](FakeModule::Records &r) { r.uploadPieces << write; });
+                if (close)
+                    guarded->disconnectFromHost();
             });
-        };
-        for (int i = 0; i < replies.size(); ++i) {
-            const int pause = i == 0 ? 0 : std::max(0, pauses.value(i - 1, 0));
-            if (pause > 0 && !batch.isEmpty()) {
-                flush(at, batch);
-                batch.clear();
-            }
-            at += pause;
-            batch << replies.at(i);
         }
-        if (!batch.isEmpty())
-            flush(at, batch);
     }
 
     void acknowledge(QTcpSocket *socket, bool thenClose = false)
@@ -625,10 +628,12 @@ private:
             replies += s.uploadDataReplies;
             if (!s.uploadSurplus.isEmpty())
                 replies << s.uploadSurplus + s.uploadTrailer;
-            if (!s.uploadPauses.isEmpty() && s.readSize <= 0 && s.uploadCuts.isEmpty())
-                replyPaused(socket, replies, s.uploadPauses);
+            if (!s.uploadWrites.isEmpty())
+                replyTimed(socket, s.uploadWrites, close);
+            else if (!s.uploadPauses.isEmpty() && s.readSize <= 0 && s.uploadCuts.isEmpty())
+                replyPaused(socket, replies, s.uploadPauses, close);
             else
-                replyPieces(socket, replies, false, true);
+                replyPieces(socket, replies, close, true);
             break;
         }
         default: // stream and monitor switches are only recorded
@@ -925,6 +930,11 @@ void FakeModule::setUploadSurplus(const QByteArray &data)
 void FakeModule::setUploadPauses(const QList<int> &msec)
 {
     FAKE_SET(uploadPauses, msec);
+}
+
+void FakeModule::setUploadWrites(const QList<QPair<int, QByteArray>> &pieces)
+{
+    FAKE_SET(uploadWrites, pieces);
 }
 
 void FakeModule::setUploadDataReplies(const QList<QByteArray> &replies)

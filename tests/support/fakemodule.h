@@ -94,6 +94,10 @@ public:
     // then one before the reply beyond the total (missing entries: 0). Each reply is one write;
     // replies without a pause go out together. Unless a read size or upload cuts are set.
     void setUploadPauses(const QList<int> &msec);
+    // The bytes an upload request is answered with, each piece written at its time in ms after
+    // the request, whatever the block and the settings above say; empty off. With
+    // setCloseAfterCommand('U') the link closes after the last piece.
+    void setUploadWrites(const QList<QPair<int, QByteArray>> &pieces);
     // Reply datagram to a 0x43 configuration datagram.
     void setUdpDownloadReply(const QByteArray &reply);
 
@@ -175,6 +179,7 @@ private:
         QList<int> uploadReplyLengths;
         QByteArray uploadSurplus;
         QList<int> uploadPauses;
+        QList<QPair<int, QByteArray>> uploadWrites;
         QByteArray udpDownloadReply;
         bool silent = false;
         int skipAck = -1;

@@ -29,176 +29,33 @@ QByteArray filler(int size)
     return bytes;
 }
 
-// What an enumeration of every reading of the bytes says: the verdict after them, after a quiet
-// poll and after silence, and the block then. Written from the reply rules alone, reading by
-// reading, so that it shares nothing with the cutter but the rules.
-struct BruteVerdict
-{
-    UploadReplyCutter::State state = UploadReplyCutter::Waiting;
-    UploadReplyCutter::State afterQuiet = UploadReplyCutter::Waiting;
-    UploadReplyCutter::State afterSilence = UploadReplyCutter::Failed;
-    QByteArray block;
-};
-
-bool isRunByte(char c)
-{
-    return c == '\r' || c == '\n' || c == '\0' || c == ' ';
-}
-
-// Some 4 bytes holding "end" start with these.
-bool canStartTrailer(const QByteArray &bytes)
-{
-    for (int offset = 0; offset < 2; ++offset) {
-        bool fits = true;
-        for (int i = 0; i < bytes.size(); ++i) {
-            const int m = i - offset;
-            if (m >= 0 && m < 3 && bytes.at(i) != "end"[m])
-                fits = false;
-        }
-        if (fits)
-            return true;
-    }
-    return false;
-}
-
-BruteVerdict bruteVerdict(const QByteArray &s, qint64 maxSize)
-{
-    using C = UploadReplyCutter;
-    BruteVerdict v;
-    const int n = s.size();
-    int marker = -1;
-    for (int i = 8; i + 3 <= n && marker < 0; ++i) {
-        if (s.mid(i, 3) == "end")
-            marker = i;
-    }
-    const auto failed = [&v] {
-        v.state = v.afterQuiet = v.afterSilence = C::Failed;
-        return v;
-    };
-    if (marker < 0)
-        return n >= 256 ? failed() : v;
-    const QByteArray head = s.left(marker + 3);
-    quint32 total = 0;
-    for (int i = 4; i < 8; ++i)
-        total = (total << 8) | quint8(i < head.size() ? head.at(i) : 0);
-    if (marker + 3 > 256 || !head.contains("SIZE") || total > 0x7FFFFFFFu || qint64(total) > maxSize)
-        return failed();
-    if (total == 0) {
-        v.state = v.afterQuiet = v.afterSilence = C::Taken;
-        return v;
-    }
-    const int sizeEnd = marker + 3;
-    int run = 0;
-    while (sizeEnd + run < n && isRunByte(s.at(sizeEnd + run)))
-        ++run;
-    QSet<QByteArray> whole;
-    QSet<QByteArray> rest; // all data there, the rest of a begun reply to come
-    bool shortOfTotal = sizeEnd + run == n;
-    // pos: where the next reply starts; start: where the data started.
-    std::function<void(int, QByteArray, QByteArray, int, int)> next
-        = [&](int pos, QByteArray data, QByteArray trailer, int start, int replies) {
-              // The bytes end inside this reply: data, then tp bytes of its trailer.
-              for (int tp = 0; tp <= 3; ++tp) {
-                  const int dp = n - pos - tp;
-                  if (dp < 0 || (tp > 0 && dp == 0))
-                      continue;
-                  const QByteArray begun = s.mid(n - tp);
-                  if (trailer.isEmpty() ? !canStartTrailer(begun) : !trailer.startsWith(begun))
-                      continue;
-                  const qint64 have = data.size() + dp;
-                  if (have < total)
-                      shortOfTotal = true;
-                  else if (have == total && dp > 0)
-                      rest.insert(data + s.mid(pos, dp));
-              }
-              // The reply ends with a whole trailer at q.
-              for (int q = pos + 5; q <= n; ++q) {
-                  const QByteArray t = s.mid(q - 4, 4);
-                  if (!t.contains("end") || (!trailer.isEmpty() && t != trailer))
-                      continue;
-                  const qint64 have = data.size() + (q - 4 - pos);
-                  if (have > total)
-                      break;
-                  const QByteArray more = data + s.mid(pos, q - 4 - pos);
-                  if (have < total) {
-                      next(q, more, t, start, replies + 1);
-                      continue;
-                  }
-                  if (q == n) {
-                      whole.insert(more);
-                      continue;
-                  }
-                  // A reply beyond the total may follow a block keeping at most three places of
-                  // its trailer in its data, counted against the most replies a reading from
-                  // its start could end there, or none when it starts in the run (not with a copy).
-                  int most = 0;
-                  for (int e = start + 5, last = start; e <= q; ++e) {
-                      if (s.mid(e - 4, 4) == t && e - 4 >= last + 1) {
-                          ++most;
-                          last = e;
-                      }
-                  }
-                  const bool inRun = start < sizeEnd + run && s.mid(start, 4) != t;
-                  if (most - (replies + 1) > (inRun ? 0 : 3))
-                      continue;
-                  int lastPlace = -1;
-                  int lastBeforeEnd = -1;
-                  for (int e = q + 1; e <= n; ++e) {
-                      if (s.mid(e - 4, 4) == t) {
-                          lastPlace = e;
-                          if (e <= n - 5)
-                              lastBeforeEnd = e;
-                      }
-                  }
-                  // Whole, with that reply whole after it: data and the trailer.
-                  if (s.right(4) == t && n - q >= 5 && lastBeforeEnd < 0)
-                      whole.insert(more);
-                  // That reply arriving: no "end" yet but in its last 4 bytes.
-                  bool early = false;
-                  for (int i = q; i + 3 <= n - 4 + 3 && i < n - 4; ++i)
-                      early = early || s.mid(i, 3) == "end";
-                  if (lastPlace < 0 && !early)
-                      rest.insert(more);
-              }
-          };
-    for (int t = 0; t <= run; ++t) {
-        if (sizeEnd + t < n)
-            next(sizeEnd + t, QByteArray(), QByteArray(), sizeEnd + t, 0);
-    }
-    if (whole.isEmpty() && rest.isEmpty() && !shortOfTotal)
-        return failed();
-    if (!shortOfTotal && whole.size() > 1)
-        return failed();
-    if (whole.size() == 1) {
-        v.block = *whole.begin();
-        v.afterSilence = C::Taken;
-    }
-    if (shortOfTotal || whole.size() != 1)
-        return v;
-    v.afterQuiet = C::Taken;
-    for (const QByteArray &other : qAsConst(rest)) {
-        if (other != v.block)
-            return v;
-    }
-    v.state = C::Taken;
-    return v;
-}
-
-// Runs an upload's wait on reads that arrive at their times, polled every 20 ms as the
-// program polls.
-UploadWait runUpload(const QList<UploadRead> &reads, qint64 maxSize)
+// Runs an upload's wait on reads that arrive at their times, polled every 20 ms as the upload
+// polls (the request goes out at 0); closedAt >= 0: the module closes the link then.
+UploadWait runUpload(const QList<UploadRead> &reads, qint64 maxSize = 1 << 20, int closedAt = -1)
 {
     UploadWait wait(maxSize);
     int next = 0;
-    for (qint64 now = 0; now <= 2 * UploadWait::longestMs; now += 20) {
+    for (qint64 now = 20; now <= 2 * UploadWait::longestMs; now += 20) {
         while (next < reads.size() && reads.at(next).atMs <= now) {
             wait.read(reads.at(next).bytes, reads.at(next).atMs);
             ++next;
+        }
+        if (closedAt >= 0 && closedAt <= now && next == reads.size()) {
+            wait.closed(now);
+            break;
         }
         if (wait.tick(now))
             break;
     }
     return wait;
+}
+
+QByteArray readsText(const QList<UploadRead> &reads)
+{
+    QByteArray text;
+    for (const UploadRead &r : reads)
+        text += QByteArray::number(r.atMs) + ":" + r.bytes.left(24).toHex() + (r.bytes.size() > 24 ? "..." : "") + " ";
+    return text;
 }
 
 } // namespace
@@ -310,13 +167,12 @@ private slots:
         QCOMPARE(announcedBlockSize(reply), total);
     }
     // Bytes a module sent in answer to an upload, judged at once as one read: the verdict then,
-    // after a quiet poll, and after a reply wait of silence.
+    // and once they are known to be the whole stream.
     void uploadCut_data()
     {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<int>("now");
-        QTest::addColumn<int>("afterQuiet");
-        QTest::addColumn<int>("afterSilence");
+        QTest::addColumn<int>("atEnd");
         QTest::addColumn<QByteArray>("block");
         const int waiting = UploadReplyCutter::Waiting;
         const int taken = UploadReplyCutter::Taken;
@@ -332,124 +188,255 @@ private slots:
             return bytes;
         };
         const QByteArray crlfSize = sizeReply(6, "end\r\n");
-        QTest::newRow("one reply") << sizeReply(10) + "abcdefghij#end" << taken << taken << taken
-                                   << QByteArray("abcdefghij");
-        QTest::newRow("three replies") << sizeReply(2500) + replies(block, { 1000 }, "#end") << taken << taken << taken
-                                       << block;
+        QTest::newRow("one reply") << sizeReply(10) + "abcdefghij#end" << taken << taken << QByteArray("abcdefghij");
+        QTest::newRow("three replies") << sizeReply(2500) + replies(block, { 1000 }, "#end") << taken << taken << block;
         QTest::newRow("replies of unequal lengths")
-            << sizeReply(2500) + replies(block, { 3, 900, 1200, 397 }, "#end") << taken << taken << taken << block;
+            << sizeReply(2500) + replies(block, { 3, 900, 1200, 397 }, "#end") << taken << taken << block;
         // "front" closed by "end.", then "one#" and the start of its trailer "end.": more replies
         // may follow.
         QTest::newRow("marker in the data")
-            << sizeReply(12) + "frontend.one#end" << waiting << waiting << taken << QByteArray("frontend.one");
+            << sizeReply(12) + "frontend.one#end" << waiting << taken << QByteArray("frontend.one");
         for (const QByteArray &trailer :
             { QByteArray("end\n"), QByteArray("end\0", 4), QByteArray("\0end", 4), QByteArray("\nend") }) {
             QTest::newRow("trailer " + trailer.toPercentEncoding())
-                << sizeReply(2500) + replies(block, { 1000 }, trailer) << taken << taken << taken << block;
+                << sizeReply(2500) + replies(block, { 1000 }, trailer) << taken << taken << block;
         }
-        QTest::newRow("line end after the marker")
-            << crlfSize + "ABCDEF#end" << taken << taken << taken << QByteArray("ABCDEF");
+        QTest::newRow("line end after the marker") << crlfSize + "ABCDEF#end" << taken << taken << QByteArray("ABCDEF");
         // The line end may also be the data's first bytes of a block one byte shorter, still coming.
         QTest::newRow("line end after the marker, data starting with one")
-            << crlfSize + "\r\nCDEF#end" << waiting << waiting << taken << QByteArray("\r\nCDEF");
-        // "\xd0" + "end" may be another trailer, the "\n" the start of one more reply: that rest
-        // would come at once.
+            << crlfSize + "\r\nCDEF#end" << waiting << taken << QByteArray("\r\nCDEF");
+        // "\n" closed by "\xd0end" may be another block, a reply beyond the total begun.
         QTest::newRow("one reply whose trailer starts with the marker") << sizeReply(1, "end\r\n")
                 + "\xd0"
-                  "end\n" << waiting << taken << taken << QByteArray("\xd0");
-        QTest::newRow("trailer in the data, one reply: replies of 2 and 2 bytes may go on")
-            << sizeReply(8) + "ab#endcd#end" << waiting << waiting << taken << QByteArray("ab#endcd");
-        // Replies of 2, 4, 10 and 2 bytes may go on; three blocks fit once nothing does.
+                  "end\n" << waiting << taken << QByteArray("\xd0");
+        // Replies of 2 and 2 bytes may go on; once nothing does, one block.
+        QTest::newRow("trailer in the data, one reply")
+            << sizeReply(8) + "ab#endcd#end" << waiting << taken << QByteArray("ab#endcd");
+        // Replies of 2, 4 and 16 bytes, or 2, 18 and 2, or 10, 10 and 2.
         QTest::newRow("trailer in the data, three replies")
-            << sizeReply(22) + "ab#endcdef#end0123456789#endxy#end" << waiting << waiting << failed << QByteArray();
-        // The first two replies with the "SIZE" reply's line end and a trailer kept as data would
-        // make 15 bytes too, the last reply beyond them: a block starting with a line end that
-        // also keeps a copy of its trailer is not weighed against one cut finely.
+            << sizeReply(22) + "ab#endcdef#end0123456789#endxy#end" << waiting << failed << QByteArray();
         QTest::newRow("replies of 5 bytes, every reply ending in a line end") << sizeReply(15, "end\n")
-                + "ABCDEend\nFGHIJend\nKLMNOend\n" << taken << taken << taken << QByteArray("ABCDEFGHIJKLMNO");
+                + "ABCDEend\nFGHIJend\nKLMNOend\n" << taken << taken << QByteArray("ABCDEFGHIJKLMNO");
         QTest::newRow("a reply beyond the total")
-            << sizeReply(5) + "ABCDE#end" + "FG#end" << taken << taken << taken << QByteArray("ABCDE");
-        // "\0ABC" and then "D" beyond the total, or "ABCD" after a "SIZE" reply ending in a zero.
+            << sizeReply(5) + "ABCDE#end" + "FG#end" << taken << taken << QByteArray("ABCDE");
+        // "\0ABC" and then "D" beyond the total, or "ABCD" after a "SIZE" reply ending in a zero;
+        // more bytes could still leave one of them.
         QTest::newRow("a reply beyond the total after a leading zero")
-            << sizeReply(4) + QByteArray("\0ABC#end", 8) + "D#end" << failed << failed << failed << QByteArray();
-        // A module that pauses: the "SIZE" reply's line end and the first reply fit "\nABCD" ...
+            << sizeReply(4) + QByteArray("\0ABC#end", 8) + "D#end" << waiting << failed << QByteArray();
+        // A module that pauses: the "SIZE" reply's line end and the first reply make "\nABCD" ...
         QTest::newRow("paused module, first reply only")
-            << sizeReply(5, "end\r\n") + "ABCD#end" << waiting << waiting << taken << QByteArray("\nABCD");
+            << sizeReply(5, "end\r\n") + "ABCD#end" << waiting << taken << QByteArray("\nABCD");
         // ... and with the second reply "ABCDE" fits, or "\nABCD" and "E" beyond the total.
         QTest::newRow("paused module, both replies")
-            << sizeReply(5, "end\r\n") + "ABCD#end" + "E#end" << failed << failed << failed << QByteArray();
-        // "\0\0\0\0" and "ABCDEFGH", or "#endABCDEFGH" after a "SIZE" reply ending in zeros; a
-        // block after fewer zeros may go on.
-        QTest::newRow("a shorter first reply of zeros")
-            << sizeReply(12, "end") + QByteArray("\0\0\0\0#end", 8) + "ABCDEFGH#end" << waiting << waiting << failed
-            << QByteArray();
+            << sizeReply(5, "end\r\n") + "ABCD#end" + "E#end" << waiting << failed << QByteArray();
+        // "\0\0\0\0" and "ABCDEFGH", or "#endABCDEFGH" after a "SIZE" reply ending in zeros.
+        QTest::newRow("a shorter first reply of zeros") << sizeReply(12, "end") + QByteArray("\0\0\0\0#end", 8)
+                + "ABCDEFGH#end" << waiting << failed << QByteArray();
         QByteArray zeros = filler(2004);
         zeros.replace(0, 4, QByteArray(4, '\0'));
         const QByteArray zeroStream = sizeReply(2004) + replies(zeros, { 1000, 1000, 4 }, "#end");
         QTest::newRow("block starting with four zeros, two replies of three") << zeroStream.left(
-            zeroStream.size() - 8) << waiting << waiting << taken << zeros.left(1000) + "#end" + zeros.mid(1000, 1000);
+            zeroStream.size() - 8) << waiting << taken << zeros.left(1000) + "#end" + zeros.mid(1000, 1000);
+        // After the zeros, 996 + 1000 + 4 bytes with one of the first two trailers kept as data.
         QTest::newRow("block starting with four zeros, all three replies")
-            << zeroStream << waiting << waiting << failed << QByteArray();
-        QTest::newRow("more than announced")
-            << sizeReply(6) + "abcdefghij#end" << failed << failed << failed << QByteArray();
-        QTest::newRow("less than announced")
-            << sizeReply(20) + "abcdefghij#end" << waiting << waiting << failed << QByteArray();
-        QTest::newRow("reply without data") << sizeReply(5) + "#end" << waiting << waiting << failed << QByteArray();
-        QTest::newRow("no marker yet") << QByteArray("SIZE\0\0\0\x05#en", 11) << waiting << waiting << failed
-                                       << QByteArray();
-        QTest::newRow("incomplete") << sizeReply(10) + "abcdefg" << waiting << waiting << failed << QByteArray();
-        // A trailer without the marker is no module's.
+            << zeroStream << waiting << failed << QByteArray();
+        QTest::newRow("more than announced") << sizeReply(6) + "abcdefghij#end" << failed << failed << QByteArray();
+        QTest::newRow("less than announced") << sizeReply(20) + "abcdefghij#end" << waiting << failed << QByteArray();
+        QTest::newRow("reply without data") << sizeReply(5) + "#end" << waiting << failed << QByteArray();
+        QTest::newRow("no marker yet") << QByteArray("SIZE\0\0\0\x05#en", 11) << waiting << failed << QByteArray();
+        QTest::newRow("incomplete") << sizeReply(10) + "abcdefg" << waiting << failed << QByteArray();
+        // "front" and "one\0\0\0\0" closed by "end." still to come, or "fron" and ".one\0\0\0\0"
+        // closed by "tend".
         QTest::newRow("marker inside only")
-            << sizeReply(12) + QByteArray("frontend.one\0\0\0\0", 16) << waiting << waiting << failed << QByteArray();
-        QTest::newRow("announced 0") << sizeReply(0) << taken << taken << taken << QByteArray();
-        QTest::newRow("no SIZE") << QByteArray("SIZ\0\0\0\x05#endabcde#end", 17) << failed << failed << failed
-                                 << QByteArray();
-        QTest::newRow("negative") << QByteArray("SIZE\x80\0\0\x05#endabcde#end", 17) << failed << failed << failed
+            << sizeReply(12) + QByteArray("frontend.one\0\0\0\0", 16) << waiting << failed << QByteArray();
+        QTest::newRow("announced 0") << sizeReply(0) << taken << taken << QByteArray();
+        QTest::newRow("no SIZE") << QByteArray("SIZ\0\0\0\x05#endabcde#end", 17) << failed << failed << QByteArray();
+        QTest::newRow("negative") << QByteArray("SIZE\x80\0\0\x05#endabcde#end", 17) << failed << failed
                                   << QByteArray();
-        QTest::newRow("over the largest") << sizeReply(4097) + "a#end" << failed << failed << failed << QByteArray();
+        QTest::newRow("over the largest") << sizeReply(4097) + "a#end" << failed << failed << QByteArray();
         QTest::newRow("more bytes than replies can hold")
-            << sizeReply(2) + QByteArray(11, 'x') << failed << failed << failed << QByteArray();
-        QTest::newRow("no marker in the first bytes")
-            << QByteArray(256, 'x') << failed << failed << failed << QByteArray();
+            << sizeReply(2) + QByteArray(11, 'x') << failed << failed << QByteArray();
+        QTest::newRow("no marker in the first bytes") << QByteArray(256, 'x') << failed << failed << QByteArray();
+        // The bytes of the three cases a read-per-reply reading got wrong.
+        QTest::newRow("a copy of another trailer closes a shorter block")
+            << sizeReply(8) + "abXendcdQend" + "Xend" << waiting << taken << QByteArray("abcdQend");
+        QTest::newRow("the same bytes without the last trailer")
+            << sizeReply(8) + "abXendcdQend" << waiting << taken << QByteArray("abXendcd");
+        QTest::newRow("one reply, its trailer starting with the marker")
+            << sizeReply(5) + "Helloend\r" << waiting << taken << QByteArray("Hello");
+        // Its second reply may as well end inside "send\n", the third then starting with "end\n":
+        // the same block.
+        QTest::newRow("a text holding its trailer")
+            << sizeReply(39) + "broker=10.0.0.1\nend\ntopic=plant/send\nend\nqos=1\nend\n"
+            << taken << taken << QByteArray("broker=10.0.0.1\ntopic=plant/send\nqos=1\n");
+        QTest::newRow("topic/#endpoint") << sizeReply(15) + "topic/#endpoint#end" << waiting << taken
+                                         << QByteArray("topic/#endpoint");
     }
 
     void uploadCut()
     {
         QFETCH(QByteArray, stream);
         QFETCH(int, now);
-        QFETCH(int, afterQuiet);
-        QFETCH(int, afterSilence);
+        QFETCH(int, atEnd);
         QFETCH(QByteArray, block);
         UploadReplyCutter cutter(4096);
         QCOMPARE(int(cutter.feed(stream)), now);
-        UploadReplyCutter quiet = cutter;
-        QCOMPARE(int(quiet.quiet()), afterQuiet);
-        UploadReplyCutter silence = cutter;
-        QCOMPARE(int(silence.finish()), afterSilence);
-        QCOMPARE(silence.block(), block);
-        if (afterSilence == UploadReplyCutter::Failed)
-            QVERIFY(!silence.why().isEmpty());
+        if (now == UploadReplyCutter::Taken)
+            QCOMPARE(cutter.block(), block);
+        QCOMPARE(int(cutter.finish()), atEnd);
+        QCOMPARE(cutter.block(), block);
+        if (atEnd == UploadReplyCutter::Failed)
+            QVERIFY(!cutter.why().isEmpty());
+        // The enumeration of every reading says the same.
+        const UploadReadings all = UploadStreams::readings(stream, 4096, false);
+        const UploadReadings whole = UploadStreams::readings(stream, 4096, true);
+        QCOMPARE(int(all.verdict(false)), now);
+        QCOMPARE(int(whole.verdict(true)), atEnd);
+        if (atEnd == UploadReplyCutter::Taken)
+            QCOMPARE(whole.blocks, QList<QByteArray> { block });
+    }
+
+    // Reads as they come, on the upload's clock: the three cases a reading of one reply per read
+    // got wrong, the forms that reading made fail, and modules that pause. A block whose bytes
+    // still admit another one when they stop is taken (or failed) a reply wait after its last
+    // byte, or when the module closes the link.
+    void uploadWait_data()
+    {
+        QTest::addColumn<QByteArrayList>("reads");
+        QTest::addColumn<QList<int>>("times");
+        QTest::addColumn<int>("closedAt"); // -1: the link stays open
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<int>("settledFrom");
+        QTest::addColumn<int>("settledBy");
+        const int wait = UploadWait::replyWaitMs;
+        // Judged at the first poll a reply wait after the last read.
+        const auto quietAfter = [wait](int last) { return last + wait + 20; };
+        QTest::newRow("a copy of another trailer never closes the block")
+            << QByteArrayList { sizeReply(8), "abXendcdQend", "Xend" } << QList<int> { 0, 10, 40 } << -1 << 1
+            << QByteArray("abcdQend") << 40 + wait << quietAfter(40);
+        QTest::newRow("the module that sent abXendcd")
+            << QByteArrayList { sizeReply(8), "abXendcdQend" } << QList<int> { 0, 10 } << -1 << 1
+            << QByteArray("abXendcd") << 10 + wait << quietAfter(10);
+        QTest::newRow("a copy of the trailer in one write")
+            << QByteArrayList { sizeReply(8), "ab#endcd#end" } << QList<int> { 0, 10 } << -1 << 1
+            << QByteArray("ab#endcd") << 10 + wait << quietAfter(10);
+        QTest::newRow("a text holding its trailer, a reply per read")
+            << QByteArrayList { sizeReply(39), "broker=10.0.0.1\nend\n", "topic=plant/send\nend\n", "qos=1\nend\n" }
+            << QList<int> { 0, 5, 25, 45 } << -1 << 1 << QByteArray("broker=10.0.0.1\ntopic=plant/send\nqos=1\n") << 45
+            << quietAfter(45);
+        for (const QByteArray &trailer : { QByteArray("#end"), QByteArray("\0end", 4), QByteArray("end\n") }) {
+            QTest::newRow("reply 1 and the first byte of reply 2 in one read, trailer " + trailer.toPercentEncoding())
+                << QByteArrayList { sizeReply(8), "ABCD" + trailer + "E", "FGH" + trailer } << QList<int> { 0, 10, 30 }
+                << -1 << 1 << QByteArray("ABCDEFGH") << 30 << quietAfter(30);
+        }
+        QTest::newRow("a read ending inside a trailer")
+            << QByteArrayList { sizeReply(8), "ABCD#en", "dEFGH#end" } << QList<int> { 0, 10, 30 } << -1 << 1
+            << QByteArray("ABCDEFGH") << 30 << quietAfter(30);
+        for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray(2, '\0'), QByteArray("\r\n") }) {
+            for (const int first : { 50, 300 }) {
+                const QByteArray data = start + filler(400 - start.size());
+                const QByteArray all = sizeReply(400) + data.left(200) + "#end" + data.mid(200) + "#end";
+                const int cut = int(sizeReply(400).size()) + first + (first > 200 ? 4 : 0);
+                QTest::newRow(("the \"SIZE\" reply and " + QByteArray::number(first) + " data bytes in one read, block "
+                    + start.toHex())
+                                  .constData())
+                    << QByteArrayList { all.left(cut), all.mid(cut) } << QList<int> { 0, 10 } << -1 << 1 << data << 10
+                    << quietAfter(10);
+            }
+        }
+        for (const QByteArray &form : { QByteArray("end/#end"), QByteArray("#end/end\0", 9) }) {
+            const QByteArray tail = form.left(form.indexOf('/'));
+            const QByteArray trailer = form.mid(form.indexOf('/') + 1);
+            QTest::newRow(
+                "the whole upload in one read, " + tail.toPercentEncoding() + " / " + trailer.toPercentEncoding())
+                << QByteArrayList { UploadStreams::stream(filler(2500), tail, trailer, 1000) } << QList<int> { 5 } << -1
+                << 1 << filler(2500) << 5 << quietAfter(5);
+        }
+        QTest::newRow("one reply, its trailer starting with the marker, link closed after it")
+            << QByteArrayList { sizeReply(5), "Helloend\r" } << QList<int> { 0, 10 } << 15 << 1 << QByteArray("Hello")
+            << 15 << 40;
+        QTest::newRow("one reply, its trailer starting with the marker, link kept")
+            << QByteArrayList { sizeReply(5), "Helloend\r" } << QList<int> { 0, 10 } << -1 << 1 << QByteArray("Hello")
+            << 10 + wait << quietAfter(10);
+        QTest::newRow("link closed short of the total") << QByteArrayList { sizeReply(8), "ABCD#end" }
+                                                        << QList<int> { 0, 10 } << 15 << -1 << QByteArray() << 15 << 40;
+        QTest::newRow("topic/#endpoint") << QByteArrayList { sizeReply(15), "topic/#endpoint#end" }
+                                         << QList<int> { 0, 10 } << -1 << 1 << QByteArray("topic/#endpoint")
+                                         << 10 + wait << quietAfter(10);
+        // Only "d" can follow "#en": the block is taken at the poll after it.
+        QTest::newRow("a plain block is taken once nothing can change it")
+            << QByteArrayList { sizeReply(10), "abcde#end", "fghij#en", "d" } << QList<int> { 0, 10, 30, 50 } << -1 << 1
+            << QByteArray("abcdefghij") << 40 << 40;
+        const QByteArray body = filler(40);
+        for (const QByteArray &start : { QByteArray(1, '\0'), QByteArray("\r\n"), QByteArray(" ") }) {
+            for (const QByteArray &tail : { QByteArray("#end"), QByteArray("end\r\n"), QByteArray("end ") }) {
+                const QByteArray data = start + body;
+                QTest::newRow(("block starting " + start.toHex() + ", size tail " + tail.toHex()).constData())
+                    << QByteArrayList { sizeReply(quint32(data.size()), tail), data.left(20) + "#end",
+                           data.mid(20) + "#end" }
+                    << QList<int> { 0, 30, 60 } << -1 << 1 << data << 60 << quietAfter(60);
+            }
+        }
+        for (const int pause : { 150, 600 }) {
+            // "ABCDE", or "\nABCD" and "E" beyond the total.
+            QTest::newRow(("ABCD, then E after " + QByteArray::number(pause) + " ms").constData())
+                << QByteArrayList { sizeReply(5, "end\r\n"), "ABCD#end", "E#end" } << QList<int> { 0, 30, 30 + pause }
+                << -1 << -1 << QByteArray() << 30 + pause + wait << quietAfter(30 + pause);
+        }
+        // The stream has ended a reply wait after "ABCD#end": " ABCD" is what it holds.
+        QTest::newRow("ABCD, then E after more than a reply wait")
+            << QByteArrayList { sizeReply(5, "end "), "ABCD#end", "E#end" } << QList<int> { 0, 30, 1330 } << -1 << 1
+            << QByteArray(" ABCD") << 30 + wait << quietAfter(30);
+        QTest::newRow("a stall after the \"SIZE\" reply's pieces")
+            << QByteArrayList { QByteArray("SIZE\0\0", 6), QByteArray("\0\x01", 2) + "end\r\n" + char(0xa6) + "end",
+                   "\n" }
+            << QList<int> { 0, 25, 55 } << -1 << 1 << QByteArray(1, char(0xa6)) << 55 + wait << quietAfter(55);
+        QTest::newRow("a stall inside the last trailer")
+            << QByteArrayList { sizeReply(1, QByteArray("end\0", 4)), "iend", "n" } << QList<int> { 0, 13, 430 } << -1
+            << 1 << QByteArray("i") << 430 + wait << quietAfter(430);
+    }
+
+    void uploadWait()
+    {
+        QFETCH(QByteArrayList, reads);
+        QFETCH(QList<int>, times);
+        QFETCH(int, closedAt);
+        QFETCH(int, result);
+        QFETCH(QByteArray, block);
+        QFETCH(int, settledFrom);
+        QFETCH(int, settledBy);
+        QList<UploadRead> timed;
+        for (int i = 0; i < reads.size(); ++i)
+            timed << UploadRead { times.at(i), reads.at(i) };
+        const UploadWait wait = runUpload(timed, 1 << 20, closedAt);
+        QVERIFY(wait.settled());
+        QCOMPARE(wait.result(), result);
+        QCOMPARE(wait.block(), block);
+        QVERIFY2(wait.settledAt() >= settledFrom && wait.settledAt() <= settledBy,
+            QByteArray::number(wait.settledAt()).constData());
     }
 
     // Small streams of every shape, cut into reads anywhere: after every read the verdict is the
-    // one an enumeration of every reading gives, and so is the verdict after a quiet poll and
-    // after silence.
+    // one an enumeration of every reading gives, and so is the verdict once the stream has ended.
     void uploadCutBruteForce()
     {
-        QRandomGenerator random(41);
-        static const char alphabet[] = { 'e', 'n', 'd', '#', '\0', '\r', '\n', ' ', 'a' };
-        const QList<QByteArray> trailers = UploadStreams::trailers();
+        QRandomGenerator random(43);
+        static const char alphabet[] = { 'e', 'n', 'd', '#', '\0', '\r', '\n', ' ', 'a', 'X' };
+        const QList<QByteArray> trailers
+            = UploadStreams::trailers() + QList<QByteArray> { "Xend", "endX", "dend", "ende" };
         const QList<QByteArray> tails = UploadStreams::sizeTails();
         int reads = 0;
         int taken = 0;
-        for (int round = 0; round < 6000; ++round) {
-            const int size = random.bounded(1, 7);
+        int takenAtEnd = 0;
+        for (int round = 0; round < 8000; ++round) {
+            const int size = random.bounded(1, 8);
             QByteArray data;
             for (int i = 0; i < size; ++i)
-                data += alphabet[random.bounded(9)];
+                data += alphabet[random.bounded(10)];
             const QByteArray trailer = trailers.at(random.bounded(trailers.size()));
             QByteArray stream = sizeReply(
-                quint32(random.bounded(4) ? size : random.bounded(1, 8)), tails.at(random.bounded(tails.size())));
+                quint32(random.bounded(4) ? size : random.bounded(1, 9)), tails.at(random.bounded(tails.size())));
             for (int at = 0; at < size;) {
                 const int length = random.bounded(1, size - at + 1);
                 stream += data.mid(at, length) + trailer;
@@ -461,83 +448,113 @@ private slots:
                 stream.chop(random.bounded(1, 5));
 
             UploadReplyCutter cutter(4096);
-            BruteVerdict expected;
-            for (int at = 0; at < stream.size() && expected.state == UploadReplyCutter::Waiting;) {
+            for (int at = 0; at < stream.size() && cutter.state() == UploadReplyCutter::Waiting;) {
                 const int step = random.bounded(3) ? random.bounded(1, 6) : stream.size();
-                cutter.feed(stream.mid(at, step));
                 at = std::min(int(stream.size()), at + step);
-                expected = bruteVerdict(stream.left(at), 4096);
+                cutter.feed(stream.mid(cutter.received().size(), at - cutter.received().size()));
                 ++reads;
                 const QByteArray what = "stream " + stream.left(at).toHex();
-                QVERIFY2(cutter.state() == expected.state, what.constData());
-                UploadReplyCutter quiet = cutter;
-                QVERIFY2(quiet.quiet() == expected.afterQuiet, what.constData());
-                UploadReplyCutter silence = cutter;
-                QVERIFY2(silence.finish() == expected.afterSilence, what.constData());
-                QVERIFY2(silence.block() == expected.block, what.constData());
+                const UploadReadings all = UploadStreams::readings(stream.left(at), 4096, false);
+                QVERIFY2(!all.gaveUp, what.constData());
+                QVERIFY2(int(cutter.state()) == int(all.verdict(false)), what.constData());
+                if (cutter.state() == UploadReplyCutter::Taken)
+                    QVERIFY2(cutter.block() == all.blocks.first(), what.constData());
+                if (cutter.state() != UploadReplyCutter::Waiting)
+                    continue;
+                UploadReplyCutter ended = cutter;
+                ended.finish();
+                const UploadReadings whole = UploadStreams::readings(stream.left(at), 4096, true);
+                QVERIFY2(int(ended.state()) == int(whole.verdict(true)), what.constData());
+                if (ended.state() == UploadReplyCutter::Taken)
+                    QVERIFY2(ended.block() == whole.blocks.first(), what.constData());
             }
             taken += cutter.state() == UploadReplyCutter::Taken ? 1 : 0;
+            takenAtEnd += cutter.state() == UploadReplyCutter::Waiting && cutter.finish() == UploadReplyCutter::Taken;
         }
-        qInfo("%d reads judged alike, %d blocks taken at once", reads, taken);
+        qInfo("%d reads judged alike, %d blocks taken at once, %d once the stream ended", reads, taken, takenAtEnd);
     }
 
-    // Seeded uploads: blocks plain, with a leading run, with copies of their trailer or with
-    // "end"; unequal replies; a reply beyond the total now and then; pauses of up to 600 ms at
-    // some reply ends; writes joined and split by the network. Judged as the upload judges
-    // them, on a clock that runs in polls. A success is always the exact block; plain blocks
-    // nearly always succeed, within two polls of their last byte.
+    // Seeded modules of every shape the reply rules allow, their writes cut and joined anywhere by
+    // the network (just after an "end" more often), with pauses of up to 600 ms between writes
+    // and stalls inside them. The only outcomes: the block sent, or a failure where the whole
+    // stream admits another block too (counted by the enumeration of every reading). With a gap
+    // past the reply wait the stream has ended there: the upload gives what those bytes admit.
     void uploadWaitRandom_data()
     {
         QTest::addColumn<int>("typicalFrom");
         QTest::addColumn<int>("rounds");
-        QTest::addColumn<int>("plainFailPercent");
-        QTest::newRow("replies of 64 to 1000 bytes typically") << 64 << 2400 << 1;
-        // Many short replies leave the last one short enough, more often, to be a reply beyond
-        // the total of another block.
-        QTest::newRow("replies down to one byte") << 1 << 1200 << 3;
+        QTest::addColumn<bool>("gap");
+        QTest::newRow("replies of 64 to 1000 bytes typically") << 64 << 3000 << false;
+        QTest::newRow("replies down to one byte") << 1 << 1500 << false;
+        QTest::newRow("a gap past the reply wait") << 64 << 600 << true;
     }
 
     void uploadWaitRandom()
     {
         QFETCH(int, typicalFrom);
         QFETCH(int, rounds);
-        QFETCH(int, plainFailPercent);
-        QRandomGenerator random(quint32(2029 + typicalFrom));
-        int succeeded = 0;
+        QFETCH(bool, gap);
+        QRandomGenerator random(quint32(2043 + typicalFrom + (gap ? 7 : 0)));
+        UploadChoices choices(random);
+        int exact = 0;
+        int failed = 0;
+        int other = 0;
+        int atOnce = 0;
+        int withCopies = 0;
         int withSurplus = 0;
-        int plain = 0;
-        int plainFailed = 0;
-        qint64 slowestPlain = 0;
+        qint64 slowest = 0;
         for (int round = 0; round < rounds; ++round) {
-            const UploadSample s = UploadStreams::randomSample(random, typicalFrom);
-            const QList<UploadRead> reads = UploadStreams::randomReads(s, random);
-            const UploadWait wait = runUpload(reads, 1 << 20);
-            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe();
-            QVERIFY2(wait.settled(), what.constData());
-            if (wait.result() == 1)
-                QVERIFY2(wait.block() == s.block, what.constData());
-            succeeded += wait.result() == 1 ? 1 : 0;
+            const UploadSample s = UploadStreams::randomSample(choices, typicalFrom);
+            const QByteArray stream = s.stream();
+            const int gapAfter = gap ? random.bounded(1, stream.size()) : -1;
+            const QList<UploadRead> reads
+                = UploadStreams::randomReads(s, choices, gapAfter, UploadWait::replyWaitMs + random.bounded(40, 600));
+            const UploadWait wait = runUpload(reads);
+            const QByteArray what = "round " + QByteArray::number(round) + ": " + s.describe() + "; reads "
+                + readsText(reads) + "; " + wait.why().toUtf8();
+            QVERIFY2(wait.settled() && !wait.timedOut(), what.constData());
+            withCopies += stream.mid(stream.indexOf("end", 8) + 3).count(s.trailer) > s.replies().size() - 1 ? 1 : 0;
             withSurplus += s.surplus.isEmpty() ? 0 : 1;
-            if (!s.plain() || !s.surplus.isEmpty())
-                continue;
-            ++plain;
-            plainFailed += wait.result() == 1 ? 0 : 1;
-            // From the read that brought the block's last byte.
-            int got = 0;
-            for (const UploadRead &read : reads) {
-                got += read.bytes.size();
-                if (got >= s.blockStreamSize()) {
-                    slowestPlain = std::max(slowestPlain, wait.settledAt() - read.atMs);
-                    break;
+            if (gap) {
+                // The stream ended at the gap: a block other than the one sent, or a failure, only
+                // as the bytes before it, judged whole, give.
+                const UploadReadings before = UploadStreams::readings(stream.left(gapAfter), 1 << 20, true);
+                QVERIFY2(!before.gaveUp, what.constData());
+                if (wait.result() == 1 && wait.block() == s.block) {
+                    ++exact;
+                } else if (wait.result() == 1) {
+                    QVERIFY2(before.verdict(true) == UploadReadings::Taken && wait.block() == before.blocks.first(),
+                        what.constData());
+                    ++other;
+                } else {
+                    QVERIFY2(before.verdict(true) == UploadReadings::Failed, what.constData());
+                    ++failed;
                 }
+                continue;
             }
+            if (wait.result() == 1) {
+                QVERIFY2(wait.block() == s.block, what.constData());
+                ++exact;
+                const int last = reads.last().atMs;
+                atOnce += wait.settledAt() < last + UploadWait::replyWaitMs ? 1 : 0;
+                slowest = std::max(slowest, wait.settledAt() - last);
+                continue;
+            }
+            ++failed;
+            const UploadReadings whole = UploadStreams::readings(stream, 1 << 20, true);
+            QVERIFY2(!whole.gaveUp, what.constData());
+            QVERIFY2(whole.blocks.size() > 1, what.constData());
         }
-        qInfo("%d of %d uploads exact, none wrong (%d with a reply beyond the total); plain blocks: %d of %d "
-              "failed, settled at most %lld ms after their last byte",
-            succeeded, rounds, withSurplus, plainFailed, plain, slowestPlain);
-        QVERIFY(plain >= rounds / 6);
-        QVERIFY2(plainFailed * 100 <= plain * plainFailPercent, QByteArray::number(plainFailed).constData());
-        QVERIFY(slowestPlain <= 2 * UploadWait::settleMs);
+        if (gap)
+            qInfo("%d rounds with a gap past the reply wait: %d gave the block sent, %d the other block the bytes "
+                  "before the gap admit alone, %d failed",
+                rounds, exact, other, failed);
+        else
+            qInfo("%d rounds (%d blocks holding copies of their trailer, %d with a reply beyond the total): %d exact "
+                  "(%d before the stream ended, the slowest %lld ms after the last read), %d failed where the whole "
+                  "stream admits another block, 0 wrong",
+                rounds, withCopies, withSurplus, exact, atOnce, slowest, failed);
+        QVERIFY(gap || exact > rounds / 2);
     }
 
     // A module that keeps talking without bringing a block ends the upload in bounded time:
@@ -553,8 +570,10 @@ private slots:
             << quint32(1 << 20) << QByteArray("#end") << 100 << -1 << qint64(UploadWait::longestMs + 20);
         QTest::newRow("10 bytes announced, a bare trailer every 100 ms")
             << quint32(10) << QByteArray("#end") << 100 << -1 << qint64(12 * UploadWait::replyWaitMs + 20);
+        // Ten replies in, "x#" and eight "#" closed by "endx", with a reply beyond the total begun,
+        // fit too: the eleventh "x#end" ends that reading.
         QTest::newRow("10 bytes announced, one byte a second")
-            << quint32(10) << QByteArray("x#end") << 1000 << 1 << qint64(10 * 1000 + 40);
+            << quint32(10) << QByteArray("x#end") << 1000 << 1 << qint64(11 * 1000 + 20);
         QTest::newRow("100 bytes announced, one byte a second")
             << quint32(100) << QByteArray("x#end") << 1000 << -1 << qint64(UploadWait::longestMs + 20);
     }
@@ -572,7 +591,7 @@ private slots:
         const UploadWait wait = runUpload(reads, 1 << 20);
         QCOMPARE(wait.result(), result);
         QVERIFY2(wait.settledAt() <= settledBy, QByteArray::number(wait.settledAt()).constData());
-        QVERIFY(wait.settledAt() <= UploadWait::longestMs + UploadWait::settleMs);
+        QVERIFY(wait.settledAt() <= UploadWait::longestMs + 20);
     }
 
     // Large blocks in many replies are judged once their bytes are in.
