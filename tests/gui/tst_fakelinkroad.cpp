@@ -30,6 +30,7 @@
 #include <sys/types.h>
 
 using TestSupport::child;
+using TestSupport::serialScan;
 
 namespace {
 
@@ -139,21 +140,6 @@ QString linkTarget(const QString &path)
 {
     const QFileInfo info(path);
     return info.isSymLink() ? info.symLinkTarget() : QString();
-}
-
-// The README's serial scan: " USB" chosen, the path typed into the port box, start pressed.
-int serialScan(QDialog *dialog, const QString &path)
-{
-    auto *scan = qobject_cast<SCANDialog *>(dialog);
-    if (!scan)
-        return QDialog::Rejected;
-    child<QRadioButton>(scan, "radioButton_com")->click();
-    child<QComboBox>(scan, "comboBox")->setEditText(path);
-    QSignalSpy ended(scan, &SCANDialog::endscan);
-    child<QPushButton>(scan, "pushButton")->click();
-    if (!ended.wait(60000))
-        qWarning("scan did not end");
-    return QDialog::Rejected;
 }
 
 modulebase *byName(module *coupler, const QString &name)

@@ -35,6 +35,7 @@
 
 namespace {
 using TestSupport::child;
+using TestSupport::serialScan;
 using TestSupport::typeAddress;
 
 // The road's scan: the range typed as the README says, start pressed, the dialog closed at the end.
@@ -86,24 +87,6 @@ QList<ReadmeFake> readmeFakes()
         fakes << fake;
     }
     return fakes;
-}
-
-// The road's serial scan: " USB" chosen, the fake's path typed into the port box, start pressed.
-int serialScan(QDialog *dialog, const QString &path)
-{
-    auto *scan = qobject_cast<SCANDialog *>(dialog);
-    if (!scan)
-        return QDialog::Rejected;
-    auto *com = child<QRadioButton>(scan, "radioButton_com");
-    if (!com->isEnabled())
-        return QDialog::Rejected;
-    com->click();
-    child<QComboBox>(scan, "comboBox")->setEditText(path);
-    QSignalSpy ended(scan, &SCANDialog::endscan);
-    child<QPushButton>(scan, "pushButton")->click();
-    if (!ended.wait(60000))
-        qWarning("scan did not end");
-    return QDialog::Rejected;
 }
 
 // One datagram to a port of the fake, and its first answer.

@@ -36,23 +36,9 @@
 #include <functional>
 
 using TestSupport::child;
+using TestSupport::serialScan;
 
 namespace {
-
-// The README's serial scan: " USB" chosen, the path typed into the port box, start pressed.
-int serialScan(QDialog *dialog, const QString &path)
-{
-    auto *scan = qobject_cast<SCANDialog *>(dialog);
-    if (!scan)
-        return QDialog::Rejected;
-    child<QRadioButton>(scan, "radioButton_com")->click();
-    child<QComboBox>(scan, "comboBox")->setEditText(path);
-    QSignalSpy ended(scan, &SCANDialog::endscan);
-    child<QPushButton>(scan, "pushButton")->click();
-    if (!ended.wait(60000))
-        qWarning("scan did not end");
-    return QDialog::Rejected;
-}
 
 // The standalone fake of the README's serial road, its network ports moved for the test.
 class FakeProcess

@@ -9,8 +9,13 @@
 #include "endpoints.h"
 #include "ipaddress.h"
 #include "resourceinit.h"
+#include "scandialog.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
 #include <QSet>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -167,6 +172,23 @@ void typeKeys(QWidget *field, const QString &keys)
     if (auto *spin = qobject_cast<QAbstractSpinBox *>(field))
         spin->selectAll();
     QTest::keyClicks(field, keys);
+}
+
+int serialScan(QDialog *dialog, const QString &path)
+{
+    auto *scan = qobject_cast<SCANDialog *>(dialog);
+    if (!scan)
+        return QDialog::Rejected;
+    auto *com = child<QRadioButton>(scan, "radioButton_com");
+    if (!com->isEnabled())
+        return QDialog::Rejected;
+    com->click();
+    child<QComboBox>(scan, "comboBox")->setEditText(path);
+    QSignalSpy ended(scan, &SCANDialog::endscan);
+    child<QPushButton>(scan, "pushButton")->click();
+    if (!ended.wait(60000))
+        qWarning("scan did not end");
+    return QDialog::Rejected;
 }
 
 } // namespace TestSupport

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 class IPAddress;
+class QDialog;
 
 namespace TestSupport {
 
@@ -48,6 +49,11 @@ bool focusInActiveWindow(QWidget *window, QWidget *field);
 // What a person does in a table's field: "down" steps it with the arrow key, anything else
 // replaces a number box's text by typing it.
 void typeKeys(QWidget *field, const QString &keys);
+
+// The scan dialog's serial scan as a person runs it: " USB" chosen, path typed into the port box,
+// start pressed, then wait for the end. For a prompt recorder's onExec; always Rejected, and
+// nothing is scanned when the dialog offers no serial scan.
+int serialScan(QDialog *dialog, const QString &path);
 
 // Installs a compiled translation for the life of the object (none for an empty name).
 class Language
