@@ -12,7 +12,6 @@
 #include "module.h"
 #include "mqtt_upload_dialog.h"
 #include "mqttblocks.h"
-#include "mqttgeneralconfig.h"
 #include "plugblock.h"
 #include "promptrecorder.h"
 #include "stcpsocket.h"
@@ -160,32 +159,11 @@ bool mqtt(int runs)
 {
     const QString address = QStringLiteral("127.0.0.62");
     FakeModule fake(address);
-    MqttGeneralConfig general;
-    general.enabled = true;
-    general.clientId = QStringLiteral("rivudo-bench");
-    general.serverAddress = QStringLiteral("127.000.000.001");
-    general.port = QStringLiteral("1883");
-    general.userName = QStringLiteral("bench");
-    general.password = QStringLiteral("bench");
-    general.keepAlive = 60;
-    general.reconnect = true;
-    general.reconnectPeriod = 5;
-    const auto topic = [](const QString &name, const QString &payload, int sendTime) {
-        MqttTopicConfig t;
-        t.topic = name;
-        t.qos = 1;
-        t.sendTime = sendTime;
-        t.payload = payload;
-        return t.toText();
-    };
-    const QList<QByteArray> blocks { general.toText().toUtf8(),
-        topic("rivudo/status", "{\n\t\"state\":\t\"offline\"\n}", 0).toUtf8(),
-        (topic("rivudo/inputs", "{\n\t\"DI\":\t\"%1\",\n\t\"AI1\":\t\"%3\"\n}", 5)
-            + topic("rivudo/status/word", "{\n\t\"status\":\t\"%0\"\n}", 10))
-            .toUtf8() };
+    fake.useExampleMqttBlocks();
     const QList<int> subplugs { MQTT_SUB_GENERAL, MQTT_SUB_WILL, MQTT_SUB_PUBLISH };
-    for (int i = 0; i < subplugs.size(); ++i)
-        fake.setUploadBlock(MQTT_PLUG, subplugs.at(i), blocks.at(i));
+    QList<QByteArray> blocks;
+    for (int subplug : subplugs)
+        blocks << fake.uploadBlock(MQTT_PLUG, subplug);
     if (!fake.start()) {
         std::fprintf(stderr, "fake module on %s could not start\n", qPrintable(address));
         return false;

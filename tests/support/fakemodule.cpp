@@ -1,6 +1,8 @@
 #include "fakemodule.h"
 
 #include "endpoints.h"
+#include "mqttgeneralconfig.h"
+#include "mqtttopicconfig.h"
 #include "tempctlblocks.h"
 #include "tempctldebugblocks.h"
 
@@ -765,6 +767,35 @@ void FakeModule::useExampleTempCtlBlocks()
     setUploadBlock(19, 16, pid.encode());
     setUploadBlock(19, 18, io.encode());
     setUploadBlock(19, 19, status.encode());
+}
+
+void FakeModule::useExampleMqttBlocks()
+{
+    MqttGeneralConfig general;
+    general.enabled = true;
+    general.clientId = QStringLiteral("rivudo-demo");
+    general.serverAddress = QStringLiteral("127.000.000.001");
+    general.port = QStringLiteral("1883");
+    general.userName = QStringLiteral("demo");
+    general.password = QStringLiteral("demo");
+    general.keepAlive = 60;
+    general.reconnect = true;
+    general.reconnectPeriod = 5;
+    setUploadBlock(18, 16, general.toText().toUtf8());
+    const auto topic = [](const QString &name, const QString &payload, int sendTime) {
+        MqttTopicConfig t;
+        t.topic = name;
+        t.qos = 1;
+        t.sendTime = sendTime;
+        t.payload = payload;
+        return t.toText();
+    };
+    setUploadBlock(18, 17, topic("rivudo/status", "{\n\t\"state\":\t\"offline\"\n}", 0).toUtf8());
+    setUploadBlock(18, 18,
+        (topic("rivudo/inputs", "{\n\t\"DI\":\t\"%1\",\n\t\"AI1\":\t\"%3\"\n}", 5)
+            + topic("rivudo/status/word", "{\n\t\"status\":\t\"%0\"\n}", 10))
+            .toUtf8());
+    setUploadBlock(18, 19, topic("rivudo/outputs", "{\n\t\"DO\":\t\"%2\"\n}", 0).toUtf8());
 }
 
 QByteArray FakeModule::uploadBlock(int plug, int subplug) const

@@ -55,6 +55,9 @@ public:
     // and I/O settings inside the tables' ranges, each channel on inputs and outputs the module
     // describes (PV_1 to PV_4, MV_1, MV_2, the Heater bits), and the debug window's status.
     void useExampleTempCtlBlocks();
+    // Answers the MQTT page's uploads (plug 18) with a client, a last will, two published and one
+    // subscribed topic, contents a person recognises.
+    void useExampleMqttBlocks();
     // The block an upload of plug and sub-plug reads (setUploadBlock).
     QByteArray uploadBlock(int plug, int subplug) const;
 

@@ -11,8 +11,6 @@
 #include "fakemodule.h"
 #include "faketempcurve.h"
 #include "fakeweighing.h"
-#include "mqttgeneralconfig.h"
-#include "mqtttopicconfig.h"
 #include "serialpeer.h"
 #include "tempctlblocks.h"
 
@@ -90,31 +88,7 @@ QMap<int, QString> describedSubmodules()
 // Blocks the upload buttons read back, with contents a person recognises.
 void setExampleBlocks(FakeModule &fake)
 {
-    MqttGeneralConfig general;
-    general.enabled = true;
-    general.clientId = QStringLiteral("rivudo-demo");
-    general.serverAddress = QStringLiteral("127.000.000.001");
-    general.port = QStringLiteral("1883");
-    general.userName = QStringLiteral("demo");
-    general.password = QStringLiteral("demo");
-    general.keepAlive = 60;
-    general.reconnect = true;
-    general.reconnectPeriod = 5;
-    fake.setUploadBlock(18, 16, general.toText().toUtf8());
-    const auto topic = [](const QString &name, const QString &payload, int sendTime) {
-        MqttTopicConfig t;
-        t.topic = name;
-        t.qos = 1;
-        t.sendTime = sendTime;
-        t.payload = payload;
-        return t.toText();
-    };
-    fake.setUploadBlock(18, 17, topic("rivudo/status", "{\n\t\"state\":\t\"offline\"\n}", 0).toUtf8());
-    fake.setUploadBlock(18, 18,
-        (topic("rivudo/inputs", "{\n\t\"DI\":\t\"%1\",\n\t\"AI1\":\t\"%3\"\n}", 5)
-            + topic("rivudo/status/word", "{\n\t\"status\":\t\"%0\"\n}", 10))
-            .toUtf8());
-    fake.setUploadBlock(18, 19, topic("rivudo/outputs", "{\n\t\"DO\":\t\"%2\"\n}", 0).toUtf8());
+    fake.useExampleMqttBlocks();
     fake.useExampleTempCtlBlocks();
 }
 
