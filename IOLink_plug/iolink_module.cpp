@@ -159,6 +159,7 @@ void IoLink_Module::closePort()
     uart->deleteLater();
     uart = nullptr;
     dataRecive.clear();
+    m_handed.clear();
 }
 
 bool IoLink_Module::event(QEvent *e)
@@ -198,14 +199,29 @@ void IoLink_Module::sendStep()
         }
         uart = link;
         connect(uart, &SerialLink::frameReceived, this, &IoLink_Module::com_messageReceive);
+        // A request that fails after it was handed over (the port gone while it waited or was
+        // awaited) is said on its frame; one that is answered, expires or is withdrawn is not.
+        connect(uart, &SerialLink::requestEnded, this,
+            [this](quint64 id, SerialLink::Outcome outcome, bool, const QString &reason) {
+                const QByteArray frame = m_handed.take(id);
+                if (outcome == SerialLink::Failed && !frame.isEmpty())
+                    unsent(frame, reason);
+            });
         m_portName = portName;
     }
     const QByteArray frame = sendQueue.takeFirst();
     s_lastSendTime.start();
     // A port that vanished is opened again by this write; when it cannot be, the frame is gone
     // and its page says why.
-    if (!uart->write(char(PlugFrame::requestPrefix) + frame))
+    const quint64 id = uart->send(char(PlugFrame::requestPrefix) + frame);
+    if (!id) {
         unsent(frame, uart->lastError());
+        return;
+    }
+    m_handed.insert(id, frame);
+    // An id whose end was told inside send() is never taken: the oldest go first.
+    while (m_handed.size() > 4 * maxQueued)
+        m_handed.erase(m_handed.begin());
 }
 
 QString IoLink_Module::noSerialLinkText()

@@ -126,6 +126,9 @@ private:
     int m_timerId = 0;
     // Fixed when the serial link is made: a later setModule does not move an open link.
     QString m_portName;
+    // Requests handed to the line and not yet ended, by their ids: a failure is said on the
+    // frame that made them.
+    QMap<quint64, QByteArray> m_handed;
 };
 
 #endif

@@ -1,44 +1,6 @@
 #include "plugframe.h"
 
-#include <algorithm>
-#include <vector>
-
-namespace {
-
-// First frame whose head is at or after `from`; sets headAt and the separator index. Only the
-// separators are visited for each head, with the sums taken from running totals, so a buffer of
-// heads without separators (noise) costs one pass instead of one per head.
-bool findFrame(const QByteArray &bytes, int from, int *headAt, int *splitAt)
-{
-    const int size = int(bytes.size());
-    const auto *b = reinterpret_cast<const quint8 *>(bytes.constData());
-    std::vector<int> splits;
-    // running[i] is the sum of bytes 0 .. i-1; it may wrap, only its low 16 bits count.
-    std::vector<quint32> running(size_t(size) + 1, 0);
-    for (int i = 0; i < size; ++i) {
-        running[size_t(i) + 1] = running[size_t(i)] + b[i];
-        if (b[i] == PlugFrame::split)
-            splits.push_back(i);
-    }
-    for (int h = from; h < size; ++h) {
-        if (b[h] != PlugFrame::head)
-            continue;
-        // The candidate h .. j-1 needs three bytes at least.
-        for (auto it = std::lower_bound(splits.begin(), splits.end(), h + 3); it != splits.end(); ++it) {
-            const int j = *it;
-            const quint32 sum = running[size_t(j) - 2] - running[size_t(h)];
-            const quint32 stored = quint32(b[j - 2]) << 8 | b[j - 1];
-            if (((sum + stored) & 0xFFFF) == 0) {
-                *headAt = h;
-                *splitAt = j;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-} // namespace
+#include "serialframe.h"
 
 QByteArray PlugFrame::build(quint8 type, int command, const QByteArray &payload)
 {
@@ -53,10 +15,7 @@ QByteArray PlugFrame::build(quint8 type, int command, const QByteArray &payload)
     frame.append(char(n >> 8));
     frame.append(char(n));
     frame.append(payload);
-    quint32 sum = 0;
-    for (char c : qAsConst(frame))
-        sum += quint8(c);
-    const quint16 check = quint16((0x10000 - (sum & 0xFFFF)) & 0xFFFF);
+    const quint16 check = SerialFrame::checkOf(frame.constData(), frame.size());
     frame.append(char(check >> 8));
     frame.append(char(check & 0xFF));
     return frame;
@@ -64,14 +23,7 @@ QByteArray PlugFrame::build(quint8 type, int command, const QByteArray &payload)
 
 bool PlugFrame::checkSum(const QByteArray &frame)
 {
-    const int size = int(frame.size());
-    if (size < 3)
-        return false;
-    quint32 sum = 0;
-    for (int i = 0; i < size - 2; ++i)
-        sum += quint8(frame.at(i));
-    const quint32 stored = quint32(quint8(frame.at(size - 2))) << 8 | quint8(frame.at(size - 1));
-    return ((sum + stored) & 0xFFFF) == 0;
+    return SerialFrame::checks(frame);
 }
 
 QByteArray PlugFrame::cut(const QByteArray &bytes)
@@ -80,22 +32,18 @@ QByteArray PlugFrame::cut(const QByteArray &bytes)
     if (first < 0)
         return QByteArray();
     // Only the first head is tried, as a frame must begin there.
-    int h = 0;
-    int j = 0;
-    const QByteArray from = bytes.mid(first);
-    if (!findFrame(from, 0, &h, &j) || h != 0)
-        return QByteArray();
-    return from.left(j);
+    const SerialFrame::Match m = SerialFrame::at(bytes, first, 0, bytes.size());
+    return m.kind == SerialFrame::Match::Whole ? bytes.mid(first, m.size) : QByteArray();
 }
 
 QByteArray PlugFrame::take(QByteArray &buffer)
 {
     int h = 0;
-    int j = 0;
-    if (!findFrame(buffer, 0, &h, &j))
+    int size = 0;
+    if (!SerialFrame::find(buffer, 0, &h, &size, buffer.size()))
         return QByteArray();
-    const QByteArray frame = buffer.mid(h, j - h);
-    buffer.remove(0, j + 1);
+    const QByteArray frame = buffer.mid(h, size);
+    buffer.remove(0, h + size + 1);
     return frame;
 }
 

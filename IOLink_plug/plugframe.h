@@ -1,18 +1,21 @@
 #ifndef PLUGFRAME_H
 #define PLUGFRAME_H
 
+#include "serialframe.h"
+
 #include <QByteArray>
 #include <QList>
 
 // The framed message IO-Link master and weighing sub-modules speak on the serial link:
 // head 0xA5, type, command, payload length (32-bit big-endian), payload, then a 16-bit big-endian
 // check sum that brings the byte sum of the whole frame to a multiple of 65536. A reply is
-// followed on the wire by the separator 0x5A, which belongs to no frame.
+// followed on the wire by the separator 0x5A, which belongs to no frame. The frame is told in
+// received bytes by SerialFrame, as every binary frame of the coupler's line is.
 class PlugFrame
 {
 public:
-    static constexpr quint8 head = 0xA5;
-    static constexpr quint8 split = 0x5A;
+    static constexpr quint8 head = SerialFrame::head;
+    static constexpr quint8 split = SerialFrame::end;
     static constexpr quint8 typeWeigh = 0x14;
     static constexpr quint8 typeIoLink = 0x15;
     // Byte a request is prefixed with on the serial link.

@@ -18,6 +18,7 @@ PollLink::PollLink(QObject *parent)
 PollLink::~PollLink()
 {
     stop();
+    delete m_serial;
 }
 
 void PollLink::setPollBuilder(PollBuilder builder)
@@ -59,10 +60,44 @@ bool PollLink::start(const Settings &settings)
         }
         connect(m_udp, &QUdpSocket::readyRead, this, &PollLink::onUdpReadyRead);
     } else if (settings.transport == Serial) {
+        // The link keeps its place on the line across runs: a late reply to a poll of the run
+        // before is still its own.
+        if (!m_serial) {
+            m_serial = new SerialLink;
+            connect(m_serial, &SerialLink::frameReceived, this, [this](const QByteArray &data) {
+                if (isRunning())
+                    onData(data);
+            });
+            // A port that vanished is opened again by the next poll; until then the polls that
+            // cannot go out count as unanswered, and the page hears why.
+            connect(m_serial, &SerialLink::linkError, this, [this](const QString &message) {
+                m_buffer.clear();
+                if (isRunning())
+                    setProblem(message);
+            });
+            // While a scan or a download has the port, silence is not the module's.
+            connect(m_serial, &SerialLink::pausedChanged, this, [this](bool paused) {
+                if (!isRunning())
+                    return;
+                m_unanswered = 0;
+                emit pausedChanged(paused);
+            });
+            connect(m_serial, &SerialLink::requestLeft, this, [this] {
+                if (isRunning() && !m_uncounted)
+                    miss();
+            });
+            connect(m_serial, &SerialLink::requestEnded, this,
+                [this](quint64, SerialLink::Outcome outcome, bool sent, const QString &) {
+                    if (isRunning() && outcome == SerialLink::Answered)
+                        m_unanswered = 0;
+                    if (isRunning() && !m_uncounted && !sent
+                        && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
+                        miss();
+                });
+        }
         // Every read comes here whole: what answers a poll may be less than a frame. The poll
         // holds the coupler's line until its reply is whole by the page's own rule, or for one
         // period.
-        m_serial = new SerialLink;
         const FrameCutter cutter = m_cutter;
         const bool anyBytes = settings.anyBytesAnswer || !cutter;
         m_serial->setReplyEnd([cutter, anyBytes](const QByteArray &reply) {
@@ -73,24 +108,11 @@ bool PollLink::start(const Settings &settings)
         });
         m_serial->setReplyWait(qBound(1, settings.periodMs, SerialLink::defaultReplyWaitMs * 4));
         m_serial->setReplySize(m_replySize);
+        m_serial->setStreaming(settings.streams);
         if (!m_serial->open(settings.portName)) {
             m_error = m_serial->errorString();
-            delete m_serial;
-            m_serial = nullptr;
             return false;
         }
-        connect(m_serial, &SerialLink::frameReceived, this, &PollLink::onData);
-        // A port that vanished is opened again by the next poll; until then the polls that
-        // cannot go out count as unanswered, and the page hears why.
-        connect(m_serial, &SerialLink::linkError, this, [this](const QString &message) {
-            m_buffer.clear();
-            setProblem(message);
-        });
-        // While a scan or a download has the port, silence is not the module's.
-        connect(m_serial, &SerialLink::pausedChanged, this, [this](bool paused) {
-            m_unanswered = 0;
-            emit pausedChanged(paused);
-        });
     }
 
     if (!settings.streamOn.isEmpty() && !settings.address.isEmpty()) {
@@ -136,12 +158,9 @@ void PollLink::stop()
         m_udp->deleteLater();
         m_udp = nullptr;
     }
-    if (m_serial) {
-        m_serial->disconnect(this);
+    // The serial link stays (it only lets go of the line): it may be inside its own signal.
+    if (m_serial)
         m_serial->close();
-        m_serial->deleteLater();
-        m_serial = nullptr;
-    }
     m_buffer.clear();
     if (wasRunning && !m_settings.streamOff.isEmpty() && !m_settings.address.isEmpty()) {
         switchStream(m_settings.address, m_settings.streamOff);
@@ -155,7 +174,7 @@ bool PollLink::isRunning() const
 
 bool PollLink::isPaused() const
 {
-    return m_serial && m_serial->isPaused();
+    return m_serial && m_serial->isOpen() && m_serial->isPaused();
 }
 
 bool PollLink::send(const QByteArray &frame)
@@ -164,8 +183,14 @@ bool PollLink::send(const QByteArray &frame)
         const QHostAddress module = ipv4FromText(m_settings.address);
         return m_udp->writeDatagram(frame, module, m_settings.modulePort) == frame.size();
     }
-    if (m_serial)
-        return m_serial->write(frame);
+    if (m_serial && m_serial->isOpen()) {
+        QPointer<PollLink> self(this);
+        m_uncounted = true;
+        const bool handed = m_serial->write(frame);
+        if (self)
+            m_uncounted = false;
+        return handed;
+    }
     return false;
 }
 
@@ -180,19 +205,31 @@ void PollLink::tick()
 
 void PollLink::poll(bool counted)
 {
+    const bool serial = m_serial && m_serial->isOpen();
     // A scan or a download has the port: nothing goes out, and no silence is the module's.
-    if (m_serial && m_serial->isPaused())
+    if (serial && m_serial->isPaused())
         return;
-    if (m_builder) {
-        const QByteArray frame = m_builder();
-        // A poll that cannot go out (the port gone or taken) counts as unanswered all the same.
-        if (!frame.isEmpty() && m_serial && !m_serial->write(frame))
+    const QByteArray frame = m_builder ? m_builder() : QByteArray();
+    if (serial && !frame.isEmpty()) {
+        // Counted by what becomes of it: as it leaves, or as it fails (the port gone or taken).
+        QPointer<PollLink> self(this);
+        m_uncounted = !counted;
+        const bool handed = m_serial->write(frame);
+        if (!self)
+            return;
+        m_uncounted = false;
+        if (!handed && isRunning())
             setProblem(m_serial->lastError());
-        else if (!frame.isEmpty() && !m_serial)
-            send(frame);
-    }
-    if (!counted)
         return;
+    }
+    if (!frame.isEmpty())
+        send(frame);
+    if (counted)
+        miss();
+}
+
+void PollLink::miss()
+{
     ++m_unanswered;
     if (m_settings.lostAtPoll && m_unanswered > m_settings.missLimit)
         lose();

@@ -15,12 +15,14 @@ class QUdpSocket;
 // replies with the page's cutter, and counts the polls left unanswered. The page gives the rule:
 // what answers a poll, how many may go unanswered, and whether the opening poll counts; past that
 // it reports the link lost and stops. Over UDP it sends to the module's port from a local port and
-// accepts datagrams only from the module's address; over the serial link it takes turns with the
-// coupler's other users of the shared line; polls that cannot go out because the port is gone or
-// taken count as unanswered (problem() says why), those while a scan or a download has borrowed
-// the port do not; with no transport nothing is sent or heard, so the link is lost as a silent
-// module's would be. Where asked it switches the module's
-// stream on (and off) with a command on the command port first, without blocking the GUI thread.
+// accepts datagrams only from the module's address; a poll counts as it is sent. Over the serial
+// link it takes turns with the coupler's other users of the shared line (or, streaming, awaits
+// nothing and takes what nobody else does), and a poll counts by what became of it: as it leaves
+// the line, or when it failed (the port gone or taken: problem() says why) or was kept back past
+// its wait by the link's own unanswered poll; one withdrawn or waiting while a scan or a download
+// has borrowed the port does not. With no transport nothing is sent or heard, so the link is lost
+// as a silent module's would be. Where asked it switches the module's stream on (and off) with a
+// command on the command port first, without blocking the GUI thread.
 class PollLink : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,9 @@ public:
         // The link polls once as it opens; whether that poll counts among the unanswered ones.
         bool pollAtOpen = false;
         bool openingPollCounts = false;
+        // Over the serial link: the polls await no reply (keep-alives of a stream), and the link
+        // takes the bytes nobody else on the line does.
+        bool streams = false;
         QByteArray streamOn; // sent on the command port before polling starts; empty: none
         QByteArray streamOff; // sent on the command port when polling stops; empty: none
         int maxBuffer = SerialLink::defaultMaxBuffer;
@@ -98,6 +103,8 @@ private:
     void tick();
     // Sends the next frame; a counted poll may be the one that loses the link.
     void poll(bool counted);
+    // A poll unanswered: past the limit the link may be lost at once.
+    void miss();
     void lose();
     void onUdpReadyRead();
     // One datagram or serial read from the module.
@@ -116,6 +123,8 @@ private:
     QString m_error;
     QString m_problem;
     int m_unanswered = 0;
+    // Inside a write whose serial request is not counted (the opening poll, an extra frame).
+    bool m_uncounted = false;
 };
 
 #endif

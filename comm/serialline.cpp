@@ -1,70 +1,83 @@
 #include "serialline.h"
 
-#include "plugframe.h"
-#include "serialfault.h"
+#include "serialborrow.h"
+#include "serialframe.h"
 #include "seriallink.h"
 #include "serialportregistry.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
-#include <QTimer>
+#include <QThread>
 
-namespace {
-// Requests whose replies are awaited, per line; a module that never answers must not make the
-// list grow.
-constexpr int maxAsked = 256;
-
-qint64 nowMs()
+struct SerialLine::Note
 {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
-
-struct ReplyKey
-{
-    quint8 type = 0;
-    quint8 command = 0;
-    int selector = -1;
-    bool operator==(const ReplyKey &o) const
-    {
-        return type == o.type && command == o.command && selector == o.selector;
-    }
+    enum Kind { Left, Ended, Frame, Bytes, Heard, Undecided, LinkError, Paused };
+    Kind kind;
+    quint64 user = 0;
+    quint64 id = 0;
+    QByteArray bytes;
+    SerialLink::Outcome outcome = SerialLink::Answered;
+    bool sent = false;
+    QString text;
 };
 
-// What the reply to a plug frame request (behind its prefix byte) reads back: false for a
-// request that is no plug frame.
-bool replyKey(const QByteArray &onWire, ReplyKey *key)
+namespace {
+SerialLink::Outcome outcomeOf(SerialRequest::State state)
 {
-    if (onWire.size() < 4 || quint8(onWire.at(1)) != PlugFrame::head)
-        return false;
-    key->type = quint8(onWire.at(2));
-    key->command = quint8(onWire.at(3));
-    key->selector = onWire.size() > 8 ? quint8(onWire.at(8)) : -1;
-    return true;
+    switch (state) {
+    case SerialRequest::Expired:
+        return SerialLink::Expired;
+    case SerialRequest::Withdrawn:
+        return SerialLink::Withdrawn;
+    case SerialRequest::Abandoned:
+        return SerialLink::Abandoned;
+    case SerialRequest::Failed:
+        return SerialLink::Failed;
+    default:
+        return SerialLink::Answered;
+    }
+}
+
+bool sameKey(const SerialRequest &a, const SerialRequest &b, bool echoed)
+{
+    return a.keyed && b.keyed && a.type == b.type && a.command == b.command && (!echoed || a.selector == b.selector);
 }
 } // namespace
 
 SerialLine::SerialLine(const QString &portName, QObject *parent)
+    : SerialLine(portName, nullptr, nullptr, parent)
+{
+}
+
+SerialLine::SerialLine(const QString &portName, std::unique_ptr<SerialIo> io, SerialClock *clock, QObject *parent)
     : QObject(parent)
     , m_portName(portName)
+    , m_io(std::move(io))
+    , m_clock(clock)
 {
-    m_turnTimer = new QTimer(this);
-    m_turnTimer->setSingleShot(true);
-    connect(m_turnTimer, &QTimer::timeout, this, [this] { endTurn(true); });
-    m_serveTimer = new QTimer(this);
-    m_serveTimer->setSingleShot(true);
-    connect(m_serveTimer, &QTimer::timeout, this, &SerialLine::serveNext);
-    m_forgetTimer = new QTimer(this);
-    m_forgetTimer->setSingleShot(true);
-    connect(m_forgetTimer, &QTimer::timeout, this, &SerialLine::forget);
-    m_quiet.start();
+    if (!m_io)
+        m_io.reset(new QtSerialIo(this));
+    if (!m_clock) {
+        m_ownClock.reset(new SystemClock);
+        m_clock = m_ownClock.get();
+    }
+    m_io->setListener(this);
+    m_clock->setWake([this] { pump(); });
+    m_quietSince = m_clock->now();
 }
 
 SerialLine::~SerialLine()
 {
-    closePort();
+    m_clock->setWake(nullptr);
+    m_clock->wakeAt(-1);
+    if (m_borrow)
+        m_borrow->close();
+    m_io->setListener(nullptr);
+    m_io->close();
+}
+
+qint64 SerialLine::now() const
+{
+    return m_clock->now();
 }
 
 QString SerialLine::portProblem(const QString &port, QSerialPort::SerialPortError error, const QString &reason)
@@ -84,727 +97,802 @@ QString SerialLine::portProblem(const QString &port, QSerialPort::SerialPortErro
 
 bool SerialLine::isOpen() const
 {
-    return m_port && m_port->isOpen();
+    return m_io->isOpen();
 }
 
 bool SerialLine::open(QString *problem, QString *reason)
 {
     if (isOpen() || isLentOut())
         return true;
-    closePort();
-    // A pseudo-terminal that vanished under the users is not reopened as the next program's.
-    QString gone;
-    if (!SerialPortRegistry::instance().isStillItsDevice(m_portName, this, &gone)) {
-        if (problem)
-            *problem = portProblem(m_portName, QSerialPort::DeviceNotFoundError, gone);
-        if (reason)
-            *reason = gone;
-        return false;
+    QString p;
+    QString r;
+    if (m_io->open(m_portName, &p, &r)) {
+        m_rx.clear();
+        m_failure.clear();
+        opened();
+        return true;
     }
-    // A blocking worker that opened the port without lending it first holds it.
-    if (!SerialPortRegistry::instance().acquire(m_portName, this)) {
-        const QString why = tr("扫描或下载正在使用");
-        if (problem)
-            *problem = tr("串口%1被占用：%2").arg(m_portName, why);
-        if (reason)
-            *reason = why;
-        return false;
-    }
-    // No parent: a user may detach (and the line close the port) inside the port's own signal.
-    m_port = new QSerialPort;
-    m_port->setPortName(m_portName);
-    m_port->setBaudRate(QSerialPort::Baud115200);
-    m_port->setDataBits(QSerialPort::Data8);
-    m_port->setParity(QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        if (problem)
-            *problem = portProblem(m_portName, m_port->error(), m_port->errorString());
-        if (reason)
-            *reason = m_port->errorString();
-        closePort();
-        return false;
-    }
-    m_port->clear();
-    m_rx.clear();
-    SerialPortRegistry::instance().noteDevice(m_portName, this);
-    connect(m_port, &QSerialPort::readyRead, this, &SerialLine::onReadyRead);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
-            return;
-        // Closing inside the port's own signal would pull it from under its feet.
-        QMetaObject::invokeMethod(this, &SerialLine::onPortError, Qt::QueuedConnection);
-    });
-    return true;
+    if (problem)
+        *problem = p;
+    if (reason)
+        *reason = r;
+    return false;
 }
 
-void SerialLine::closePort()
+SerialUserInfo *SerialLine::infoOf(quint64 user)
 {
-    m_turnTimer->stop();
-    if (m_holder)
-        m_last = m_holder;
-    m_holder = nullptr;
-    m_orphanTurn = false;
-    m_rx.clear();
-    m_replyUser = nullptr;
-    m_replyLeft = 0;
-    if (m_port) {
-        m_port->disconnect(this);
-        // Bytes written just before closing (a last poll) still go out, without a wait.
-        if (m_port->isOpen() && m_port->bytesToWrite() > 0)
-            m_port->flush();
-        if (m_port->isOpen())
-            m_port->close();
-        m_port->deleteLater();
-        m_port = nullptr;
+    for (SerialUserInfo &u : m_users) {
+        if (u.id == user)
+            return &u;
     }
-    SerialPortRegistry::instance().release(m_portName, this);
+    return nullptr;
 }
 
-void SerialLine::onPortError()
+const SerialUserInfo *SerialLine::infoOf(quint64 user) const
 {
-    if (!m_port || m_port->error() == QSerialPort::NoError)
-        return;
-    // A read that found nothing (another program on the device took the bytes) is no failure.
-    QString reason;
-    const QSerialPort::SerialPortError error = SerialFault::judge(m_port, m_portName, &reason);
-    if (error == QSerialPort::NoError)
-        return;
-    const QString message = portProblem(m_portName, error, reason);
-    // A port that vanished (a cable pulled, a simulator restarted): the next request opens it again.
-    qDebug().noquote() << "serial line" << m_portName << "failed:" << message;
-    closePort();
-    forgetAsked();
-    const QList<SerialLink *> users = m_users;
-    // A receiver may let its link go, and others with it: only links still here are told.
-    for (SerialLink *user : users) {
-        if (m_users.contains(user))
-            emit user->linkError(message);
+    for (const SerialUserInfo &u : m_users) {
+        if (u.id == user)
+            return &u;
     }
+    return nullptr;
+}
+
+SerialLink *SerialLine::linkOf(quint64 user) const
+{
+    const SerialUserInfo *u = infoOf(user);
+    return u && u->present ? m_links.value(user).data() : nullptr;
+}
+
+int SerialLine::indexOf(quint64 id) const
+{
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (m_requests.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+int SerialLine::userCount() const
+{
+    int count = 0;
+    for (const SerialUserInfo &u : m_users) {
+        if (u.present && u.kind != SerialRequest::Borrow)
+            ++count;
+    }
+    return count;
 }
 
 void SerialLine::attach(SerialLink *link)
 {
-    if (!m_users.contains(link))
-        m_users.append(link);
+    if (SerialUserInfo *u = infoOf(link->id())) {
+        // Joined again: the late replies to what it asked before are its own once more.
+        *u = link->info();
+    } else {
+        m_users.append(link->info());
+    }
+    m_links.insert(link->id(), link);
 }
 
 void SerialLine::detach(SerialLink *link)
 {
-    m_users.removeAll(link);
-    // Requests already handed over still go out (a last poll before a link is given up); their
-    // replies reach nobody.
-    QByteArray last;
-    for (Exchange &e : m_queue) {
-        if (e.link == link || (!e.link && !e.orphan)) {
-            e.link = nullptr;
-            e.orphan = true;
-            last += e.bytes;
-        }
+    SerialUserInfo *u = infoOf(link->id());
+    if (!u || !u->present)
+        return;
+    u->present = false;
+    // Its late replies are still told by the size it last had; nothing of the page is called any
+    // more (it may be on its way out).
+    u->claim = nullptr;
+    u->replySize = nullptr;
+    u->replyEnd = nullptr;
+    m_links.remove(link->id());
+    for (SerialRequest &r : m_requests) {
+        if (r.user != link->id())
+            continue;
+        if (r.state == SerialRequest::Queued)
+            r.state = SerialRequest::Withdrawn;
+        else if (r.state == SerialRequest::Sent)
+            r.state = SerialRequest::Abandoned;
     }
-    if (m_last == link)
-        m_last = nullptr;
-    // Its replies still on their way reach nobody, and no other user's.
-    for (Asked &a : m_asked) {
-        if (a.link == link)
-            a.link = nullptr;
-    }
-    if (m_holder == link) {
-        m_holder = nullptr;
-        m_orphanTurn = true;
-    }
-    if (m_users.isEmpty()) {
-        if (m_port && m_port->isOpen() && !last.isEmpty())
-            m_port->write(last);
-        m_queue.clear();
-        m_serveTimer->stop();
-        m_unsettled = false;
+    if (userCount() == 0 && !isLentOut()) {
+        // The port goes back to the system. What was asked stays known until its late replies
+        // can no longer come: the coupler answers on when the port is opened again.
         closePort();
-        forgetAsked();
+        m_rx.clear();
+        m_unsettled = false;
     }
+    pump();
 }
 
-void SerialLine::forgetAsked()
+quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *problem)
 {
-    // Nothing asked before can be answered on a port that failed or that nobody uses.
-    m_asked.clear();
-    m_forgetTimer->stop();
-}
-
-QList<SerialLink *> SerialLine::framedUsers() const
-{
-    QList<SerialLink *> framed;
-    for (SerialLink *user : m_users) {
-        if (user->isFramed())
-            framed << user;
-    }
-    return framed;
-}
-
-bool SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *problem)
-{
-    if (!link || !m_users.contains(link)) {
+    SerialUserInfo *u = infoOf(link->id());
+    if (!u || !u->present) {
         if (problem)
             *problem = tr("串口%1未打开").arg(m_portName);
-        return false;
+        return 0;
     }
-    // Kept for when the port is back from a scan or a download.
-    if (isLentOut()) {
-        queue(link, bytes);
-        return true;
-    }
-    if (!isOpen() && !open(problem))
-        return false;
-    // A plug frame says what it answers: it need not wait for a turn, only for another user's
-    // reply that would read the same.
-    if (link->isFramed()) {
-        QPointer<SerialLine> self(this);
-        QPointer<SerialLink> user(link);
-        drain();
-        // A receiver of what was waiting let the link or the line go.
-        if (!self || !user || !m_users.contains(link))
-            return false;
-        if (!mustWait(link, bytes, m_queue.size()))
-            return writeOut(link, bytes, problem);
-        queue(link, bytes);
-        return true;
-    }
-    bool othersQueued = false;
-    for (const Exchange &e : qAsConst(m_queue)) {
-        if (e.orphan || (e.link && e.link != link && !e.link->isFramed()))
-            othersQueued = true;
-    }
-    const bool lineFree = (m_holder == link || (!m_holder && !m_orphanTurn)) && !othersQueued;
-    if (lineFree && settleLeft(link) == 0)
-        return startTurn(link, bytes, false, problem);
-    queue(link, bytes);
-    scheduleServe(settleLeft(link));
-    return true;
-}
-
-void SerialLine::queue(SerialLink *link, const QByteArray &bytes)
-{
-    // A turn-taking user's newer request stands in for its older one still waiting: a poll that
-    // could not go out is not worth sending late. A framed user's request already waiting is
-    // not asked twice.
-    for (Exchange &e : m_queue) {
-        if (e.link != link || e.orphan)
-            continue;
-        if (!link->isFramed()) {
-            e.bytes = bytes;
-            return;
-        }
-        if (e.bytes == bytes)
-            return;
-    }
-    m_queue.append({ link, bytes, false });
-}
-
-bool SerialLine::mustWait(const SerialLink *link, const QByteArray &bytes, int before) const
-{
-    ReplyKey key;
-    const bool keyed = replyKey(bytes, &key);
-    for (int i = 0; i < before && i < m_queue.size(); ++i) {
-        const Exchange &e = m_queue.at(i);
-        if (e.orphan || !e.link || !e.link->isFramed())
-            continue;
-        if (e.link == link)
-            return true;
-        ReplyKey queued;
-        if (keyed && replyKey(e.bytes, &queued) && queued == key)
-            return true;
-    }
-    if (!keyed)
-        return false;
-    const qint64 now = nowMs();
-    for (const Asked &a : m_asked) {
-        if (a.link != link && a.untilMs > now && ReplyKey { a.type, a.command, a.selector } == key)
-            return true;
-    }
-    return false;
-}
-
-void SerialLine::noteAsked(SerialLink *link, const QByteArray &bytes)
-{
-    ReplyKey key;
-    if (!link->isFramed() || !replyKey(bytes, &key))
-        return;
-    Asked a;
-    a.link = link;
-    a.type = key.type;
-    a.command = key.command;
-    a.selector = key.selector;
-    a.sequence = m_sequence;
-    a.untilMs = nowMs() + link->replyWait() + settleMs;
-    m_asked.append(a);
-    if (m_asked.size() > maxAsked)
-        m_asked.removeFirst();
-    scheduleForget();
-}
-
-void SerialLine::drain()
-{
-    // A reply that came in time but is not read yet must not be taken for a late one: what
-    // waits at the port is read before the clock decides.
-    if (!m_routing && m_port && m_port->isOpen())
-        m_port->waitForReadyRead(0);
-}
-
-void SerialLine::forget()
-{
-    drain();
-    const qint64 now = nowMs();
-    bool changed = false;
-    for (int i = 0; i < m_asked.size();) {
-        if (m_asked.at(i).untilMs <= now) {
-            m_asked.removeAt(i);
-            changed = true;
-        } else {
-            ++i;
+    *u = link->info();
+    u->lastReplySize = u->replySize ? qMax(0, u->replySize()) : 0;
+    const qint64 now = m_clock->now();
+    SerialRequest r;
+    r.id = ++m_nextId;
+    r.user = link->id();
+    r.kind = u->kind;
+    r.bytes = bytes;
+    r.waitMs = link->replyWait();
+    r.queuedAt = now;
+    if (r.kind == SerialRequest::Framed)
+        r.readKey();
+    // A newer request stands in for an older one still waiting: a turn-taking user's poll that
+    // could not go out is not worth sending late, nor a framed user's same request twice.
+    int at = -1;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        const SerialRequest &q = m_requests.at(i);
+        if (q.user == r.user && q.state == SerialRequest::Queued
+            && (r.kind == SerialRequest::Turn || q.bytes == bytes)) {
+            at = i;
+            break;
         }
     }
-    scheduleForget();
-    if (!changed)
-        return;
-    // Requests that waited for these may go, and bytes held for them are decided.
-    if (!m_queue.isEmpty())
-        scheduleServe();
-    if (!m_routing && !m_rx.isEmpty())
-        route();
-}
-
-void SerialLine::scheduleForget()
-{
-    if (m_asked.isEmpty()) {
-        m_forgetTimer->stop();
-        return;
+    QList<Note> notes;
+    if (at >= 0) {
+        endUnsent(at, SerialRequest::Withdrawn, now, notes);
+        m_requests.insert(at + 1, r);
+    } else {
+        m_requests.append(r);
     }
-    qint64 next = m_asked.first().untilMs;
-    for (const Asked &a : qAsConst(m_asked))
-        next = qMin(next, a.untilMs);
-    m_forgetTimer->start(int(qBound<qint64>(0, next - nowMs(), settleMs * 10)));
+    deliver(notes);
+    QPointer<SerialLine> self(this);
+    pump();
+    if (!self)
+        return 0;
+    const int index = indexOf(r.id);
+    if (index >= 0 && m_requests.at(index).state == SerialRequest::Failed) {
+        if (problem)
+            *problem = m_requests.at(index).reason;
+        return 0;
+    }
+    return r.id;
 }
 
 bool SerialLine::hasPending(const SerialLink *link) const
 {
-    if (m_holder == link)
-        return true;
-    for (const Exchange &e : m_queue) {
-        if (e.link == link)
+    for (const SerialRequest &r : m_requests) {
+        if (r.user == link->id() && r.isPending())
             return true;
     }
     return false;
 }
 
-bool SerialLine::writeOut(SerialLink *link, const QByteArray &bytes, QString *problem)
+quint64 SerialLine::lastTurnUser() const
 {
-    if (!m_port || !m_port->isOpen()) {
-        if (problem)
-            *problem = tr("串口%1未打开").arg(m_portName);
-        return false;
+    const SerialRequest *last = nullptr;
+    for (const SerialRequest &r : m_requests) {
+        if (r.kind == SerialRequest::Turn && r.sentAt >= 0 && r.state != SerialRequest::Failed
+            && (!last || r.sentAt >= last->sentAt))
+            last = &r;
     }
-    if (link) {
-        QPointer<SerialLine> self(this);
-        QPointer<SerialLink> user(link);
-        emit link->requestSent(bytes);
-        // A receiver let the link or the line go: the request has nobody to answer.
-        if (!self || !user)
-            return false;
-        if (!m_port || !m_port->isOpen()) {
-            if (problem)
-                *problem = tr("串口%1未打开").arg(m_portName);
-            return false;
+    return last ? last->user : 0;
+}
+
+void SerialLine::ioReadable()
+{
+    pump();
+}
+
+void SerialLine::ioFailed(const QString &message)
+{
+    m_failure = message;
+    pump();
+}
+
+void SerialLine::pump()
+{
+    if (m_pumping) {
+        m_again = true;
+        return;
+    }
+    QList<Note> notes;
+    m_pumping = true;
+    qint64 now = 0;
+    for (int round = 0; round < 64; ++round) {
+        m_again = false;
+        now = m_clock->now();
+        reap(now);
+        if (!m_failure.isEmpty()) {
+            const QString message = m_failure;
+            m_failure.clear();
+            failAll(message, notes);
+        }
+        takeBorrowed(now);
+        readPort(now);
+        route(now, notes);
+        expire(now, notes);
+        sendQueued(now, notes);
+        if (!m_again)
+            break;
+    }
+    scheduleWake(now);
+    m_pumping = false;
+    deliver(notes);
+}
+
+void SerialLine::serve(int ms)
+{
+    pump();
+    if (ms > 0 && !m_io->waitForReadable(ms) && !m_io->isOpen())
+        QThread::msleep(quint64(ms));
+    pump();
+}
+
+void SerialLine::reap(qint64 now)
+{
+    const quint64 lastTurn = [this] {
+        const SerialRequest *last = nullptr;
+        for (const SerialRequest &r : m_requests) {
+            if (r.kind == SerialRequest::Turn && r.sentAt >= 0 && r.state != SerialRequest::Failed
+                && (!last || r.sentAt >= last->sentAt))
+                last = &r;
+        }
+        return last ? last->id : quint64(0);
+    }();
+    int kept = 0;
+    for (int i = m_requests.size() - 1; i >= 0; --i) {
+        const SerialRequest &r = m_requests.at(i);
+        bool keep = r.isPending() || r.id == lastTurn;
+        if (!keep && r.sentAt >= 0) {
+            if (r.state == SerialRequest::Answered || r.used)
+                keep = now < r.endedAt + SerialMatch::doubleGapMs;
+            else if (r.state == SerialRequest::Expired || r.state == SerialRequest::Abandoned
+                || r.state == SerialRequest::Failed)
+                keep = now < r.sentAt + SerialMatch::lateMs || now < r.deadline() + settleMs;
+        }
+        if (keep && !r.isPending() && ++kept > maxKept)
+            keep = false;
+        if (!keep)
+            m_requests.removeAt(i);
+    }
+    // Users that let go are forgotten once nothing of theirs is kept.
+    for (int i = m_users.size() - 1; i >= 0; --i) {
+        if (m_users.at(i).present)
+            continue;
+        bool any = false;
+        for (const SerialRequest &r : qAsConst(m_requests))
+            any = any || r.user == m_users.at(i).id;
+        if (!any) {
+            m_heardAt.remove(m_users.at(i).id);
+            m_users.removeAt(i);
         }
     }
-    if (m_port->write(bytes) != bytes.size()) {
-        if (problem)
-            *problem = portProblem(m_portName, m_port->error(), m_port->errorString());
-        return false;
-    }
-    ++m_sequence;
-    if (link)
-        noteAsked(link, bytes);
-    SerialPortRegistry::instance().noteWrite(m_portName);
-    return true;
 }
 
-bool SerialLine::startTurn(SerialLink *link, const QByteArray &bytes, bool orphan, QString *problem)
+void SerialLine::readPort(qint64 now)
 {
-    if (!writeOut(orphan ? nullptr : link, bytes, problem))
-        return false;
-    m_unsettled = false;
-    m_holder = orphan ? nullptr : link;
-    m_orphanTurn = orphan;
-    m_replyUser = nullptr;
-    m_replyLeft = 0;
-    if (m_holder)
-        m_holder->beginTurn();
-    m_turnTimer->start(m_holder ? m_holder->replyWait() : SerialLink::defaultReplyWaitMs);
-    return true;
-}
-
-int SerialLine::settleLeft(const SerialLink *link) const
-{
-    if (!m_unsettled || (link && link == m_last))
-        return 0;
-    return int(qMax<qint64>(0, settleMs - m_quiet.elapsed()));
-}
-
-void SerialLine::scheduleServe(int delayMs)
-{
-    // Never from inside a user's signal: the next request goes out from the event loop.
-    if (m_serveTimer->isActive() && m_serveTimer->remainingTime() <= delayMs)
+    if (!m_io->isOpen())
         return;
-    m_serveTimer->start(qMax(0, delayMs));
-}
-
-void SerialLine::serveNext()
-{
-    if (isLentOut() || m_queue.isEmpty())
-        return;
-    // A port that vanished waits for the users' next writes, which say so.
-    if (!isOpen() && !open())
-        return;
-    // Plug frames kept while the port was lent, or while another user's reply that would read the
-    // same was awaited, go out in their order.
-    QPointer<SerialLine> self(this);
-    drain();
-    if (!self || m_queue.isEmpty())
-        return;
-    for (int i = 0; i < m_queue.size();) {
-        const Exchange &e = m_queue.at(i);
-        if (!e.orphan && (!e.link || !m_users.contains(e.link))) {
-            m_queue.removeAt(i);
-        } else if (!e.orphan && e.link->isFramed()) {
-            if (mustWait(e.link, e.bytes, i)) {
-                ++i;
-                continue;
-            }
-            const Exchange x = m_queue.takeAt(i);
-            writeOut(x.link, x.bytes, nullptr);
-            if (!self)
-                return;
-        } else {
-            ++i;
-        }
-    }
-    while (!m_holder && !m_orphanTurn) {
-        int next = -1;
-        for (int i = 0; i < m_queue.size() && next < 0; ++i) {
-            const Exchange &e = m_queue.at(i);
-            if (e.orphan || (e.link && !e.link->isFramed()))
-                next = i;
-        }
-        if (next < 0)
-            return;
-        const int wait = settleLeft(m_queue.at(next).link);
-        if (wait > 0) {
-            scheduleServe(wait);
-            return;
-        }
-        const Exchange x = m_queue.takeAt(next);
-        startTurn(x.link, x.bytes, x.orphan, nullptr);
-    }
-}
-
-void SerialLine::endTurn(bool timedOut)
-{
-    m_turnTimer->stop();
-    if (m_holder)
-        m_last = m_holder;
-    else if (m_orphanTurn)
-        m_last = nullptr;
-    if (timedOut) {
-        m_unsettled = true;
-        m_quiet.restart();
-    } else {
-        m_replyLeft = 0;
-    }
-    m_holder = nullptr;
-    m_orphanTurn = false;
-    scheduleServe();
-}
-
-void SerialLine::onReadyRead()
-{
-    if (!m_port)
-        return;
-    const QByteArray data = m_port->readAll();
+    const QByteArray data = m_io->read();
     if (data.isEmpty())
         return;
     m_rx.append(data);
-    // A receiver that waits in a nested event loop leaves the new bytes to the loop below.
-    if (!m_routing)
-        route();
+    m_quietSince = now;
+    m_lastByteAt = now;
 }
 
-SerialLink *SerialLine::replyTarget() const
+void SerialLine::route(qint64 now, QList<Note> &notes)
 {
-    if (m_holder)
-        return m_holder;
-    return m_orphanTurn ? nullptr : m_last.data();
-}
-
-bool SerialLine::awaits(const SerialLink *user, const QByteArray &frameSoFar) const
-{
-    // By type: what else of its kind may come (a master's answer to another command) is its
-    // claim's to tell.
-    const qint64 now = nowMs();
-    for (const Asked &a : m_asked) {
-        if (a.link == user && a.untilMs > now && (frameSoFar.size() < 2 || quint8(frameSoFar.at(1)) == a.type))
-            return true;
+    const quint64 lastTurn = lastTurnUser();
+    for (int guard = 0; guard < 100000 && !m_rx.isEmpty(); ++guard) {
+        SerialMatch::Input in;
+        in.rx = &m_rx;
+        in.now = now;
+        in.lastBytesAt = m_lastByteAt;
+        in.users = &m_users;
+        in.requests = &m_requests;
+        in.lastTurnUser = lastTurn;
+        const SerialMatch::Step step = SerialMatch::next(in);
+        if (step.kind == SerialMatch::Step::Wait || step.take <= 0)
+            return;
+        m_rx.remove(0, step.take);
+        apply(step, now, notes);
     }
+}
+
+void SerialLine::answer(int index, qint64 now, QList<Note> &notes)
+{
+    SerialRequest &r = m_requests[index];
+    r.state = SerialRequest::Answered;
+    r.endedAt = now;
+    if (r.kind == SerialRequest::Turn)
+        m_unsettled = false;
+    notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Answered, true, QString() };
+}
+
+void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes)
+{
+    using Step = SerialMatch::Step;
+
+
+    const bool framed = step.kind == Step::Frame || step.kind == Step::Drop || step.kind == Step::Undecided;
+    if (step.uses) {
+        const int i = indexOf(step.uses);
+        if (i >= 0) {
+            m_requests[i].used = true;
+            m_requests[i].endedAt = now;
+            if (framed) {
+                m_requests[i].reply = step.bytes;
+                m_requests[i].repeatTo = step.kind == Step::Frame ? step.user : 0;
+            }
+        }
+    }
+    if (step.answers && framed) {
+        const int i = indexOf(step.answers);
+        if (i >= 0 && m_requests.at(i).kind == SerialRequest::Framed) {
+            m_requests[i].reply = step.bytes;
+            m_requests[i].repeatTo = step.kind == Step::Frame ? step.user : 0;
+        }
+    }
+    for (quint64 id : { step.answers, step.uses }) {
+        const int i = id ? indexOf(id) : -1;
+        if (i >= 0)
+            m_heardAt.insert(m_requests.at(i).user, now);
+    }
+    // Answered, also when the reply is shown to nobody.
+    if (step.answers) {
+        const int i = indexOf(step.answers);
+        if (i >= 0 && m_requests.at(i).state == SerialRequest::Sent && m_requests.at(i).kind != SerialRequest::Borrow)
+            answer(i, now, notes);
+    }
+
+    if (step.kind == Step::Drop) {
+        if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
+            qDebug().noquote() << "serial line" << m_portName
+                               << "dropped a frame nobody takes:" << step.bytes.left(12).toHex(' ');
+        return;
+    }
+    if (step.kind == Step::Undecided) {
+        qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
+                           << step.told.size() << "users'";
+        const QString text
+            = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
+        for (quint64 user : step.told)
+            notes << Note { Note::Undecided, user, 0, QByteArray(), SerialLink::Answered, false, text };
+        return;
+    }
+    // The reply of a turn or a borrower so far.
+    int holder = -1;
+    for (int i = 0; i < m_requests.size() && step.kind == Step::Bytes; ++i) {
+        const SerialRequest &r = m_requests.at(i);
+        if (r.user == step.user && (r.kind == SerialRequest::Turn || r.kind == SerialRequest::Borrow) && r.sentAt >= 0
+            && (holder < 0 || r.sentAt >= m_requests.at(holder).sentAt))
+            holder = i;
+    }
+    if (holder >= 0) {
+        SerialRequest &r = m_requests[holder];
+        if (r.reply.size() < SerialLink::defaultMaxBuffer)
+            r.reply.append(step.bytes);
+        if (step.replyLeft >= 0)
+            r.replyLeft = step.replyLeft;
+        if (step.answerBegins)
+            r.answerBegun = true;
+        if (step.answerEnds)
+            r.answerEnded = true;
+    }
+    if (step.user == m_borrower && m_borrower) {
+        if (m_borrow)
+            m_borrow->deliver(step.bytes);
+        return;
+    }
+    if (step.kind == Step::Frame) {
+        notes << Note { Note::Frame, step.user, 0, step.bytes, SerialLink::Answered, false, QString() };
+        return;
+    }
+    if (step.user) {
+        notes << Note { Note::Bytes, step.user, 0, step.bytes, SerialLink::Answered, false, QString() };
+        return;
+    }
+    // Nobody asked: what a listener hears (a stream, or a user whose replies have no size it
+    // knows); with none, a sign of life to the framed users.
+    bool listened = false;
+    for (const SerialUserInfo &u : qAsConst(m_users)) {
+        const bool listens = u.kind == SerialRequest::Stream
+            || (u.kind == SerialRequest::Turn && !(u.replySize && u.replySize() > 0));
+        if (u.present && listens) {
+            notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
+            listened = true;
+        }
+    }
+    for (const SerialUserInfo &u : qAsConst(m_users)) {
+        if (!listened && u.present && u.kind == SerialRequest::Framed)
+            notes << Note { Note::Heard, u.id, quint64(step.bytes.size()), QByteArray(), SerialLink::Answered, false,
+                QString() };
+    }
+}
+
+void SerialLine::expire(qint64 now, QList<Note> &notes)
+{
+    for (SerialRequest &r : m_requests) {
+        if (r.state != SerialRequest::Sent || r.kind == SerialRequest::Borrow || now < r.deadline())
+            continue;
+        r.state = SerialRequest::Expired;
+        r.endedAt = now;
+        if (r.kind == SerialRequest::Turn) {
+            // A reply later than its wait cannot be told from the next turn's.
+            m_unsettled = true;
+            m_quietSince = now;
+        }
+        notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Expired, true, QString() };
+    }
+}
+
+void SerialLine::takeBorrowed(qint64 now)
+{
+    if (!m_borrow || !m_borrower)
+        return;
+    if (m_borrow->wantsOpen()) {
+        QList<Note> none;
+        QString problem;
+        QString reason;
+        bool ok = m_io->isOpen();
+        if (!ok && m_io->open(m_portName, &problem, &reason)) {
+            ok = true;
+            m_failure.clear();
+            opened();
+            // What comes first may be the rest of a reply sent before the port was open.
+            m_lastByteAt = now;
+        }
+        m_borrow->opened(ok, reason.isEmpty() ? problem : reason);
+    }
+    const QList<SerialBorrow::Outgoing> out = m_borrow->takeOutgoing();
+    for (const SerialBorrow::Outgoing &o : out) {
+        SerialRequest r;
+        r.id = ++m_nextId;
+        r.user = m_borrower;
+        r.kind = SerialRequest::Borrow;
+        r.bytes = o.bytes;
+        r.endMarked = o.endMarked;
+        r.queuedAt = now;
+        r.waitMs = SerialBorrow::maxSendWaitMs;
+        m_tickets.insert(r.id, o.ticket);
+        m_requests.append(r);
+    }
+}
+
+SerialLine::Blocker SerialLine::blockerOf(int index, qint64 now, int depth) const
+{
+    Blocker b;
+    const SerialRequest &r = m_requests.at(index);
+    // While the port is lent the pages wait, and nobody's silence is to blame.
+    if ((isLentOut() && r.kind != SerialRequest::Borrow) || depth > 64) {
+        b.blocked = true;
+        return b;
+    }
+    const auto behind = [&](int j) {
+        Blocker c = blockerOf(j, now, depth + 1);
+        c.blocked = true;
+        return c;
+    };
+    // Its user's earlier request goes first.
+    for (int j = 0; j < index; ++j) {
+        const SerialRequest &q = m_requests.at(j);
+        if (q.user == r.user && q.state == SerialRequest::Queued)
+            return behind(j);
+    }
+    const auto blockedBy = [&b](const SerialRequest &q) {
+        b.blocked = true;
+        b.blame = q.user;
+        return b;
+    };
+    const SerialUserInfo *u = infoOf(r.user);
+    const bool echoed = !u || u->selectorEchoed;
+    switch (r.kind) {
+    case SerialRequest::Stream:
+        return b;
+    case SerialRequest::Borrow:
+        for (const SerialRequest &q : m_requests) {
+            const bool inFlight
+                = q.state == SerialRequest::Sent || (q.state == SerialRequest::Abandoned && now < q.deadline());
+            if (inFlight && (q.kind == SerialRequest::Framed || q.kind == SerialRequest::Turn))
+                return blockedBy(q);
+        }
+        // The rest of a reply still coming (the port opened in its middle) is not its answer.
+        if (now - m_lastByteAt < borrowQuietMs) {
+            b.blocked = true;
+            return b;
+        }
+        return b;
+    case SerialRequest::Framed: {
+        // Requests that read the same reply back take turns, user by user, and another user's
+        // goes out only once no reply of the user before can still come (one awaited, one gone
+        // unanswered within its late time, one just answered that may come again): two users'
+        // replies in flight at once could not be told apart. A user asks again while nobody
+        // else waits to.
+        bool ownInFlight = false;
+        // Its newest request gone unanswered, and no reply of its own taken since: its module
+        // may have fallen silent, and it asks on so that its page can tell.
+        const qint64 ownHeardAt = m_heardAt.value(r.user, -1);
+        qint64 ownGhostAt = -1;
+        bool othersWaiting = false;
+        int firstWaiting = -1;
+        int otherWaiting = -1;
+        const SerialRequest *lastSent = nullptr;
+        for (int j = 0; j < m_requests.size(); ++j) {
+            const SerialRequest &q = m_requests.at(j);
+            if (!sameKey(q, r, echoed))
+                continue;
+            if (q.sentAt >= 0 && (!lastSent || q.sentAt >= lastSent->sentAt))
+                lastSent = &q;
+            if (q.user == r.user) {
+                ownInFlight = ownInFlight || q.state == SerialRequest::Sent;
+                if (q.state == SerialRequest::Expired && replyMayCome(q, now))
+                    ownGhostAt = qMax(ownGhostAt, q.sentAt);
+                continue;
+            }
+            if (replyMayCome(q, now))
+                return blockedBy(q);
+            if (q.state == SerialRequest::Queued) {
+                othersWaiting = true;
+                if (otherWaiting < 0)
+                    otherWaiting = j;
+                if (firstWaiting < 0 && j < index)
+                    firstWaiting = j;
+            }
+        }
+        if (ownInFlight && othersWaiting) {
+            b.blocked = true;
+            b.blame = r.user;
+            return b;
+        }
+        // The one that asked last lets another go first, unless its module has not answered
+        // since its last request went unanswered.
+        const bool ownSilent = ownGhostAt >= 0 && ownHeardAt < ownGhostAt;
+        if (othersWaiting && !ownSilent && lastSent && lastSent->user == r.user)
+            return behind(otherWaiting);
+        if (firstWaiting >= 0 && !ownSilent && !(lastSent && lastSent->user != r.user && lastSent->user == m_requests.at(firstWaiting).user))
+            return behind(firstWaiting);
+        return b;
+    }
+    case SerialRequest::Turn:
+        for (int j = 0; j < m_requests.size(); ++j) {
+            const SerialRequest &q = m_requests.at(j);
+            if (q.kind != SerialRequest::Turn || q.user == r.user)
+                continue;
+            if (q.state == SerialRequest::Sent || (q.state == SerialRequest::Abandoned && now < q.deadline()))
+                return blockedBy(q);
+            if (q.state == SerialRequest::Queued && j < index)
+                return behind(j);
+        }
+        // A late reply to another user's turn could still come and be taken for this one's.
+        if (m_unsettled && lastTurnUser() != r.user && now - m_quietSince < settleMs) {
+            b.blocked = true;
+            b.blame = lastTurnUser();
+        }
+        return b;
+    }
+    return b;
+}
+
+bool SerialLine::replyMayCome(const SerialRequest &q, qint64 now)
+{
+    if (q.sentAt < 0)
+        return false;
+    const bool repeatDue = (q.state == SerialRequest::Answered || q.used) && !q.reply.isEmpty() && q.endedAt >= 0
+        && now < q.endedAt + SerialMatch::doubleGapMs;
+    const bool ghost = !q.used
+        && (q.state == SerialRequest::Expired || q.state == SerialRequest::Abandoned
+            || q.state == SerialRequest::Failed);
+    return q.state == SerialRequest::Sent || (ghost && now < q.sentAt + SerialMatch::lateMs) || repeatDue;
+}
+
+void SerialLine::endUnsent(int index, SerialRequest::State state, qint64 now, QList<Note> &notes)
+{
+    SerialRequest &r = m_requests[index];
+    r.state = state;
+    r.endedAt = now;
+    notes << Note { Note::Ended, r.user, r.id, QByteArray(), outcomeOf(state), false, r.reason };
+}
+
+bool SerialLine::ensureOpen(QList<Note> &notes)
+{
+    if (m_io->isOpen())
+        return true;
+    QString problem;
+    QString reason;
+    if (m_io->open(m_portName, &problem, &reason)) {
+        m_rx.clear();
+        opened();
+        return true;
+    }
+    failAll(problem, notes);
     return false;
 }
 
-int SerialLine::heldClaim(SerialLink *user, const QByteArray &frameSoFar) const
+void SerialLine::opened()
 {
-    const int size = user->claimSize(frameSoFar);
-    if (size < 0 || awaits(user, frameSoFar))
-        return size;
-    // Nothing of this user's awaits such a frame: a whole one is still its, but no byte is held
-    // back for one that may be coming.
-    if (size >= 9 && size < frameSoFar.size() && quint8(frameSoFar.at(size)) == PlugFrame::split
-        && PlugFrame::checkSum(frameSoFar.left(size)))
-        return size;
-    return -1;
-}
-
-void SerialLine::route()
-{
-    m_routing = true;
-    QPointer<SerialLine> self(this);
-    for (;;) {
-        const QList<SerialLink *> framed = framedUsers();
-        QList<FrameClaim> claims;
-        for (SerialLink *user : framed)
-            claims << [this, user](const QByteArray &frameSoFar) { return heldClaim(user, frameSoFar); };
-        SerialLink *target = replyTarget();
-        Turn turn;
-        if (target && !target->isFramed() && target->m_replySize) {
-            turn.replySize = qMax(0, target->m_replySize());
-            if (m_replyUser == target)
-                turn.replyLeft = m_replyLeft;
+    const QByteArray device = m_io->device();
+    if (device != m_device) {
+        for (SerialRequest &r : m_requests) {
+            if (!r.isPending())
+                r.used = true;
         }
-        const Piece piece = takePiece(m_rx, claims, turn);
-        if (piece.kind == Piece::None)
-            break;
-        if (piece.kind == Piece::Reply) {
-            m_replyUser = target;
-            m_replyLeft = piece.replyLeft;
-            giveUnclaimed(piece.bytes);
-        } else if (piece.kind == Piece::Bytes) {
-            giveUnclaimed(piece.bytes);
-        } else if (piece.kind == Piece::Unclaimed) {
-            qDebug().noquote() << "serial line" << m_portName
-                               << "dropped a frame nobody claims:" << piece.bytes.left(12).toHex(' ');
-        } else {
-            QList<SerialLink *> claimants;
-            for (int i : piece.claimants)
-                claimants << framed.at(i);
-            if (SerialLink *owner = takeOwner(piece.bytes, claimants))
-                owner->takeFrame(piece.bytes);
-        }
-        if (!self)
-            return;
     }
-    m_routing = false;
+    m_device = device;
 }
 
-SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> &claims)
+bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
 {
-    return takePiece(rx, claims, Turn());
+    const SerialRequest &r = m_requests.at(index);
+    QString problem;
+    m_writing = r.id;
+    const bool written = m_io->write(r.bytes, &problem);
+    m_writing = 0;
+    if (!written) {
+        failAll(problem, notes);
+        return false;
+    }
+    const quint64 user = r.user;
+    const SerialRequest::Kind kind = r.kind;
+    // A newer turn or exchange of the same user ends the one before it.
+    for (int j = 0; j < m_requests.size(); ++j) {
+        SerialRequest &q = m_requests[j];
+        if (j == index || q.user != user || q.state != SerialRequest::Sent)
+            continue;
+        if (kind == SerialRequest::Borrow) {
+            q.state = SerialRequest::Answered;
+            q.endedAt = now;
+        } else if (kind == SerialRequest::Turn) {
+            q.state = SerialRequest::Expired;
+            q.endedAt = now;
+            notes << Note { Note::Ended, q.user, q.id, QByteArray(), SerialLink::Expired, true, QString() };
+        }
+    }
+    SerialRequest &s = m_requests[index];
+    s.state = SerialRequest::Sent;
+    s.sentAt = now;
+    if (kind == SerialRequest::Turn)
+        m_unsettled = false;
+    if (kind == SerialRequest::Borrow) {
+        if (m_borrow)
+            m_borrow->sent(m_tickets.take(s.id));
+        return true;
+    }
+    notes << Note { Note::Left, user, s.id, s.bytes, SerialLink::Answered, true, QString() };
+    // A stream awaits nothing.
+    if (kind == SerialRequest::Stream)
+        answer(index, now, notes);
+    return true;
 }
 
-SerialLine::Piece SerialLine::takePiece(QByteArray &rx, const QList<FrameClaim> &claims, const Turn &turn)
+void SerialLine::sendQueued(qint64 now, QList<Note> &notes)
 {
-    Piece piece;
-    const char *data = rx.constData();
-    const int n = rx.size();
-    if (n == 0)
-        return piece;
-    // A reply of known size, until its end or a 0x5A that may end it early: whatever it holds.
-    const auto takeReply = [&piece, &rx, n](int left) {
-        int take = qMin(left, n);
-        const int split = rx.indexOf(char(PlugFrame::split));
-        if (split >= 0 && split < take)
-            take = split + 1;
-        piece.kind = Piece::Reply;
-        piece.bytes = rx.left(take);
-        piece.replyLeft = left - take;
-        rx.remove(0, take);
-        return piece;
-    };
-    if (turn.replyLeft > 0)
-        return takeReply(turn.replyLeft);
-    const auto whole = [data, n](int head, qint64 size) {
-        return size >= 9 && size <= maxFrameBytes && head + size < n && quint8(data[head + size]) == PlugFrame::split
-            && PlugFrame::checkSum(QByteArray::fromRawData(data + head, int(size)));
-    };
-    const auto coming
-        = [n](int head, qint64 size) { return size == 0 || (size >= 9 && size <= maxFrameBytes && head + size >= n); };
-    int undecided = -1;
-    for (int h = rx.indexOf(char(PlugFrame::head)); h >= 0; h = rx.indexOf(char(PlugFrame::head), h + 1)) {
-        const QByteArray view = QByteArray::fromRawData(data + h, n - h);
-        bool waiting = false;
-        int size = 0;
-        for (int i = 0; i < claims.size(); ++i) {
-            const int s = claims.at(i)(view);
-            if (coming(h, s)) {
-                waiting = true;
-            } else if (whole(h, s) && (piece.claimants.isEmpty() || s == size)) {
-                size = s;
-                piece.claimants << i;
-            }
-        }
-        // A whole frame of a type the program speaks, that none of the claims takes; nothing is
-        // held back for one.
-        if (piece.claimants.isEmpty()) {
-            const qint64 known = PlugFrame::sizeFromLength(view);
-            if (whole(h, known))
-                size = int(known);
-        }
-        if (size > 0) {
-            // The bytes before the frame first; the frame on the next call.
-            if (h > 0) {
-                piece.kind = Piece::Bytes;
-                piece.claimants.clear();
-                piece.bytes = rx.left(h);
-                rx.remove(0, h);
-                return piece;
-            }
-            piece.kind = piece.claimants.isEmpty() ? Piece::Unclaimed : Piece::Frame;
-            piece.bytes = rx.left(size);
-            rx.remove(0, size + 1);
-            return piece;
-        }
-        if (waiting) {
-            if (undecided < 0)
-                undecided = h;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (m_requests.at(i).state != SerialRequest::Queued)
+            continue;
+        const Blocker b = blockerOf(i, now);
+        if (!b.blocked) {
+            if (!ensureOpen(notes) || !transmit(i, now, notes))
+                return;
             continue;
         }
-        // The turn's reply begins here: what it holds is never looked at for frames.
-        if (undecided < 0 && turn.replySize > 0) {
-            if (h > 0) {
-                piece.kind = Piece::Bytes;
-                piece.bytes = rx.left(h);
-                rx.remove(0, h);
-                return piece;
-            }
-            return takeReply(turn.replySize);
-        }
+        const SerialRequest &r = m_requests.at(i);
+        // Kept back by its own unanswered request longer than its wait, it ends to its own
+        // account; another user may hold the line longer for a late reply, but not forever.
+        if (isLentOut() || r.kind == SerialRequest::Borrow)
+            continue;
+        if (b.blame == r.user && now - r.queuedAt >= r.waitMs)
+            endUnsent(i, SerialRequest::Expired, now, notes);
+        else if (now - r.queuedAt >= queueLimit(r))
+            endUnsent(i, SerialRequest::Withdrawn, now, notes);
     }
-    // Bytes that can no longer begin a frame a user awaits are decided now; a frame still coming
-    // keeps the bytes from its head on.
-    int decided = undecided < 0 ? n : undecided;
-    if (decided == 0 && n > 4 * maxFrameBytes)
-        decided = 1;
-    if (decided > 0) {
-        piece.kind = Piece::Bytes;
-        piece.bytes = rx.left(decided);
-        rx.remove(0, decided);
-    }
-    return piece;
 }
 
-SerialLink *SerialLine::takeOwner(const QByteArray &frame, const QList<SerialLink *> &claimants)
+void SerialLine::failAll(const QString &message, QList<Note> &notes)
 {
-    const quint8 type = quint8(frame.at(1));
-    const quint8 command = quint8(frame.at(2));
-    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
-    const qint64 now = nowMs();
-    const auto score = [&](const Asked &a) {
-        if (a.type != type || a.command != command || a.untilMs <= now || (a.link && !claimants.contains(a.link)))
-            return 0;
-        return a.selector == selector ? 2 : 1;
+    closePort();
+    m_rx.clear();
+    m_unsettled = false;
+    bool pending = false;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        SerialRequest &r = m_requests[i];
+        if (!r.isPending())
+            continue;
+        pending = true;
+        const bool sent = r.state == SerialRequest::Sent;
+        r.state = SerialRequest::Failed;
+        r.reason = message;
+        if (r.kind == SerialRequest::Borrow) {
+            if (m_borrow)
+                m_borrow->failed(m_tickets.take(r.id), message);
+            continue;
+        }
+        notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Failed, sent, message };
+    }
+    Q_UNUSED(pending)
+    for (const SerialUserInfo &u : qAsConst(m_users)) {
+        if (u.present && u.kind != SerialRequest::Borrow)
+            notes << Note { Note::LinkError, u.id, 0, QByteArray(), SerialLink::Failed, false, message };
+    }
+    if (m_borrow)
+        m_borrow->failed(0, message);
+}
+
+void SerialLine::closePort()
+{
+    m_io->close();
+}
+
+void SerialLine::scheduleWake(qint64 now)
+{
+    qint64 next = -1;
+    const auto at = [&next, now](qint64 t) {
+        if (t > now && (next < 0 || t < next))
+            next = t;
     };
-    // The oldest request that fits best: a module answers in order, and an older request whose
-    // reply did not come before a newer one's never gets one.
-    int best = 0;
-    int oldest = -1;
-    for (int i = 0; i < m_asked.size(); ++i) {
-        const int s = score(m_asked.at(i));
-        if (s > best) {
-            best = s;
-            oldest = i;
+    for (const SerialRequest &r : qAsConst(m_requests)) {
+        if (r.state == SerialRequest::Sent && r.kind != SerialRequest::Borrow)
+            at(r.deadline());
+        if (r.state == SerialRequest::Queued && !isLentOut()) {
+            at(r.queuedAt + r.waitMs);
+            at(r.queuedAt + queueLimit(r));
         }
-    }
-    if (oldest < 0) {
-        // Nobody asked: the one user that speaks it, or nobody.
-        if (claimants.size() == 1)
-            return claimants.first();
-        tellUndecided(claimants);
-        return nullptr;
-    }
-    const Asked answered = m_asked.takeAt(oldest);
-    scheduleForget();
-    if (!m_queue.isEmpty())
-        scheduleServe();
-    QList<SerialLink *> others;
-    for (const Asked &a : qAsConst(m_asked)) {
-        if (score(a) == best && a.link != answered.link && a.link && !others.contains(a.link))
-            others << a.link;
-    }
-    if (others.isEmpty())
-        return answered.link;
-    if (answered.link)
-        others.prepend(answered.link);
-    tellUndecided(others);
-    return nullptr;
-}
-
-void SerialLine::tellUndecided(const QList<SerialLink *> &users)
-{
-    qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of" << users.size()
-                       << "users'";
-    const QString text
-        = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
-    QPointer<SerialLine> self(this);
-    QList<QPointer<SerialLink>> told;
-    for (SerialLink *user : users)
-        told << user;
-    for (const QPointer<SerialLink> &user : qAsConst(told)) {
-        if (!self)
-            return;
-        if (user && m_users.contains(user))
-            emit user->replyUndecided(text);
-    }
-}
-
-void SerialLine::giveUnclaimed(const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return;
-    if (m_holder) {
-        SerialLink *holder = m_holder;
-        const bool whole = holder->takeBytes(bytes);
-        if (whole && m_holder == holder)
-            endTurn(false);
-        return;
-    }
-    m_quiet.restart();
-    // The reply to a request whose user has gone.
-    if (m_orphanTurn)
-        return;
-    if (m_last) {
-        m_last->takeBytes(bytes);
-        return;
+        if (r.sentAt >= 0 && r.keyed) {
+            at(r.deadline() + settleMs);
+            at(r.sentAt + SerialMatch::lateMs);
+        }
+        if (r.endedAt >= 0 && r.keyed)
+            at(r.endedAt + SerialMatch::doubleGapMs);
     }
     if (m_unsettled)
+        at(m_quietSince + settleMs);
+    if (m_borrower)
+        at(m_lastByteAt + borrowQuietMs);
+    if (!m_rx.isEmpty()) {
+        at(m_lastByteAt + SerialMatch::borrowHoldMs);
+        at(m_lastByteAt + SerialMatch::holdMs);
+    }
+    // Something may go out at once (a borrower's request handed over meanwhile).
+    if (m_again)
+        next = now;
+    m_clock->wakeAt(next);
+}
+
+void SerialLine::deliver(const QList<Note> &notes)
+{
+    if (notes.isEmpty())
         return;
-    // Nobody asked: a sign of life to the framed users, and what a listener hears.
     QPointer<SerialLine> self(this);
-    const QList<SerialLink *> users = m_users;
-    for (SerialLink *user : users) {
+    for (const Note &n : notes) {
         if (!self)
             return;
-        if (!m_users.contains(user))
+        QPointer<SerialLink> link = linkOf(n.user);
+        if (!link)
             continue;
-        if (user->isFramed())
-            emit user->bytesHeard(bytes.size());
-        else
-            user->takeBytes(bytes);
+        switch (n.kind) {
+        case Note::Left:
+            emit link->requestLeft(n.id);
+            if (link)
+                emit link->requestSent(n.bytes);
+            break;
+        case Note::Ended:
+            emit link->requestEnded(n.id, n.outcome, n.sent, n.text);
+            break;
+        case Note::Frame:
+            emit link->frameReceived(n.bytes);
+            break;
+        case Note::Bytes:
+            link->takeBytes(n.bytes);
+            break;
+        case Note::Heard:
+            emit link->bytesHeard(int(n.id));
+            break;
+        case Note::Undecided:
+            emit link->replyUndecided(n.text);
+            break;
+        case Note::LinkError:
+            emit link->linkError(n.text);
+            break;
+        case Note::Paused:
+            break;
+        }
     }
 }
 
@@ -812,33 +900,56 @@ void SerialLine::lendOut()
 {
     if (m_lent++ > 0)
         return;
-    // A turn whose reply is still on its way ends unanswered: the reply may come once the port is
-    // back, and another user's request then waits for quiet, as after any wait that ran out.
-    if (m_holder || m_orphanTurn) {
-        m_unsettled = true;
-        m_quiet.restart();
-    }
-    // What was asked before stays awaited: its reply, read by the borrower or once the port is
-    // back, is still its asker's, and a request that would read the same still waits for it.
-    closePort();
+    SerialUserInfo borrower;
+    borrower.id = ++m_nextId | (quint64(1) << 62);
+    borrower.kind = SerialRequest::Borrow;
+    m_users.append(borrower);
+    m_borrower = borrower.id;
+    // Pages share the port: the borrower talks through the line. Otherwise it has the port to
+    // itself, as without a lease, and the line leaves it closed meanwhile.
+    m_borrow = std::make_shared<SerialBorrow>(this, userCount() > 0 || m_io->isOpen());
     emit lentOutChanged(true);
-}
-
-void SerialLine::takeBorrowedReplies(const QByteArray &bytes)
-{
-    // Once the port is back its own reads may hold part of a frame: these would cut into it.
-    if (!isLentOut() || bytes.isEmpty())
-        return;
-    m_rx.append(bytes);
-    if (!m_routing)
-        route();
+    pump();
 }
 
 void SerialLine::takeBack()
 {
     if (m_lent <= 0 || --m_lent > 0)
         return;
+    QPointer<SerialLine> self(this);
+    const qint64 now = m_clock->now();
+    if (m_borrow)
+        m_borrow->close();
+    m_borrow.reset();
+    for (SerialRequest &r : m_requests) {
+        if (r.user == m_borrower && r.isPending()) {
+            r.state = r.state == SerialRequest::Sent ? SerialRequest::Answered : SerialRequest::Withdrawn;
+            r.endedAt = now;
+        } else if (r.state == SerialRequest::Queued) {
+            // The wait of what was kept for the port starts now.
+            r.queuedAt = now;
+        }
+    }
+    if (SerialUserInfo *u = infoOf(m_borrower))
+        u->present = false;
+    m_borrower = 0;
+    m_tickets.clear();
+    // The name may lead to another device now (an adapter plugged in again meanwhile): what
+    // was asked of the old one gets no answer, and the next request opens the new one.
+    if (m_io->isOpen() && m_io->leadsElsewhere(m_portName)) {
+        closePort();
+        m_rx.clear();
+        for (SerialRequest &r : m_requests) {
+            if (r.state == SerialRequest::Sent)
+                r.waitMs = int(qMax<qint64>(0, now - r.sentAt));
+        }
+    }
+    if (userCount() == 0) {
+        closePort();
+        m_rx.clear();
+        m_unsettled = false;
+    }
     emit lentOutChanged(false);
-    if (!m_queue.isEmpty())
-        scheduleServe();
+    if (self)
+        pump();
 }

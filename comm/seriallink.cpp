@@ -3,15 +3,20 @@
 #include "serialline.h"
 #include "serialportregistry.h"
 
-#include "plugframe.h"
 #include "prompts.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QWidget>
+#include <atomic>
+
+namespace {
+std::atomic<quint64> lastLinkId { 0 };
+}
 
 SerialLink::SerialLink(QObject *parent)
     : QObject(parent)
+    , m_id(++lastLinkId)
 {
 }
 
@@ -43,6 +48,18 @@ bool SerialLink::open(const QString &portName)
     return true;
 }
 
+void SerialLink::join(SerialLine *line)
+{
+    close();
+    m_error.clear();
+    m_lastError.clear();
+    m_buffer.clear();
+    line->attach(this);
+    m_line = line;
+    m_portName = line->portName();
+    connect(line, &SerialLine::lentOutChanged, this, &SerialLink::pausedChanged);
+}
+
 void SerialLink::close()
 {
     if (m_line) {
@@ -52,7 +69,6 @@ void SerialLink::close()
     m_line = nullptr;
     m_portName.clear();
     m_buffer.clear();
-    m_turnBytes.clear();
 }
 
 void SerialLink::showRefusal(QWidget *parent) const
@@ -122,27 +138,40 @@ void SerialLink::setMaxBuffer(int bytes)
     m_maxBuffer = qMax(1, bytes);
 }
 
-bool SerialLink::write(const QByteArray &bytes)
+quint64 SerialLink::send(const QByteArray &bytes)
 {
     m_lastError.clear();
     if (!m_line) {
         m_lastError = SerialLine::tr("串口%1未打开").arg(m_portName);
-        return false;
+        return 0;
     }
     return m_line->enqueue(this, bytes, &m_lastError);
 }
 
-void SerialLink::beginTurn()
+SerialUserInfo SerialLink::info() const
 {
-    m_turnBytes.clear();
-    m_turnFrames = 0;
+    SerialUserInfo info;
+    info.id = m_id;
+    info.kind = m_claim ? SerialRequest::Framed : m_streaming ? SerialRequest::Stream : SerialRequest::Turn;
+    info.claim = m_claim;
+    info.selectorEchoed = m_selectorEchoed;
+    info.replySize = m_replySize;
+    if (m_replyEnd) {
+        info.replyEnd = m_replyEnd;
+    } else if (m_cutter) {
+        const FrameCutter cutter = m_cutter;
+        info.replyEnd = [cutter](const QByteArray &reply) {
+            QByteArray copy = reply;
+            return !cutter(copy).isEmpty();
+        };
+    } else {
+        info.replyEnd = [](const QByteArray &reply) { return !reply.isEmpty(); };
+    }
+    return info;
 }
 
-bool SerialLink::takeBytes(const QByteArray &data)
+void SerialLink::takeBytes(const QByteArray &data)
 {
-    // Bounded: a reply is judged from its first bytes, a device that keeps talking is cut off.
-    if (m_turnBytes.size() < m_maxBuffer)
-        m_turnBytes.append(data);
     QList<QByteArray> frames;
     if (!m_cutter) {
         frames << data;
@@ -154,19 +183,11 @@ bool SerialLink::takeBytes(const QByteArray &data)
             m_buffer.clear();
         }
     }
-    m_turnFrames += frames.size();
-    const bool whole = m_replyEnd ? m_replyEnd(m_turnBytes) : m_turnFrames > 0;
     // Deliver from a copy of the frames: a receiver may close the link meanwhile.
     QPointer<SerialLink> self(this);
     for (const QByteArray &frame : frames) {
         emit frameReceived(frame);
-        if (!self)
-            return whole;
+        if (!self || !m_line)
+            return;
     }
-    return whole;
-}
-
-void SerialLink::takeFrame(const QByteArray &frame)
-{
-    emit frameReceived(frame);
 }

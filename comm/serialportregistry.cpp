@@ -71,10 +71,7 @@ void SerialPortRegistry::shutdown()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-SerialPortRegistry::SerialPortRegistry()
-{
-    m_clock.start();
-}
+SerialPortRegistry::SerialPortRegistry() = default;
 
 SerialPortRegistry::~SerialPortRegistry()
 {
@@ -136,6 +133,15 @@ SerialPortRegistry::Identity SerialPortRegistry::identify(const QString &path, b
     Q_UNUSED(followLinks)
 #endif
     return id;
+}
+
+QByteArray SerialPortRegistry::deviceIdentity(const QString &name)
+{
+    const Identity id = identify(spelled(name), true);
+    if (!id.valid)
+        return QByteArray();
+    return QByteArray::number(id.fs) + ':' + QByteArray::number(id.node) + ':' + QByteArray::number(id.device) + ':'
+        + QByteArray::number(id.changedNs);
 }
 
 bool SerialPortRegistry::isPseudoTerminal(const Identity &device)
@@ -229,19 +235,14 @@ QObject *SerialPortRegistry::holderOf(const QString &name) const
     return m_holds.value(k).holder;
 }
 
-void SerialPortRegistry::noteWrite(const QString &name)
+std::shared_ptr<SerialBorrow> SerialPortRegistry::borrowChannel(const QString &name) const
 {
+    const QString s = spelled(name);
     const QString k = key(name);
     QMutexLocker lock(&m_mutex);
-    m_writes.insert(k, m_clock.elapsed());
-}
-
-qint64 SerialPortRegistry::msSinceWrite(const QString &name) const
-{
-    const QString k = key(name);
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_writes.constFind(k);
-    return it == m_writes.constEnd() ? -1 : m_clock.elapsed() - *it;
+    if (std::shared_ptr<SerialBorrow> found = m_borrows.value(s).lock())
+        return found;
+    return m_borrows.value(k).lock();
 }
 
 bool SerialPortRegistry::isIdle(const SerialLine *line)
@@ -362,13 +363,31 @@ bool SerialPortRegistry::hasOpenLine(const QString &name) const
 
 void SerialPortRegistry::lendOut(const QString &name)
 {
-    line(name)->lendOut();
+    SerialLine *lent = line(name);
+    lent->lendOut();
+    const std::weak_ptr<SerialBorrow> channel = lent->borrowChannel();
+    QMutexLocker lock(&m_mutex);
+    m_borrows.insert(spelled(name), channel);
+    m_borrows.insert(key(name), channel);
 }
 
 void SerialPortRegistry::takeBack(const QString &name)
 {
-    if (SerialLine *found = findLine(name))
+    SerialLine *found = findLine(name);
+    if (found)
         found->takeBack();
+    const bool over = !found || !found->isLentOut();
+    QMutexLocker lock(&m_mutex);
+    if (over) {
+        m_borrows.remove(spelled(name));
+        m_borrows.remove(key(name));
+    }
+    for (auto it = m_borrows.begin(); it != m_borrows.end();) {
+        if (it.value().expired())
+            it = m_borrows.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool SerialPortRegistry::isLentOut(const QString &name) const

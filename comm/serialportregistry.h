@@ -8,18 +8,21 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <memory>
 
+class SerialBorrow;
 class SerialLine;
 
 // The one owner of every serial device. The pages, monitors and dialogs of a coupler share the
 // device's one SerialLine, made here on first use. A device has one line whatever it is called:
 // "ttyUSB0" as the port list gives it, "/dev/ttyUSB0" as typed, or a symbolic link to it. A
 // blocking worker (a scan, a download) borrows a port exclusively: its dialog first lends the
-// port out (SerialLease), which pauses the line and closes it, then the worker acquires the device
-// before opening the port and releases it after closing it; the line itself holds the device
-// while its port is open. A holder that is destroyed gives its ports back. acquire/release and
+// port out (SerialLease), which pauses the pages on the line, and the worker then talks through
+// the line's borrow channel, whose requests the line sends once the pages' requests in flight are
+// over. A worker without a lease acquires the device before opening the port and releases it
+// after closing it; the line itself holds the device while its port is open. A holder that is destroyed gives its ports back. acquire/release and
 // the write times are thread-safe (workers borrow from their own threads); lines and lending
-// belong to the GUI thread.
+// belong to the GUI thread, the borrow channels are found from any.
 //
 // A line is known by its device only while it has that device (open, or lent to a worker): once
 // it moves to another device or closes, the old device and the other names it was asked by lead
@@ -40,8 +43,8 @@ public:
     SerialLine *line(const QString &name);
     // The line of name if there is one with its port open.
     bool hasOpenLine(const QString &name) const;
-    // Pauses the line of name and closes its port until every lender has taken it back (GUI
-    // thread).
+    // Pauses the pages on the line of name until every lender has taken it back, and opens its
+    // borrow channel (GUI thread).
     void lendOut(const QString &name);
     void takeBack(const QString &name);
     bool isLentOut(const QString &name) const;
@@ -62,10 +65,13 @@ public:
     // What holds name, or null.
     QObject *holderOf(const QString &name) const;
 
-    // A line wrote to name; how long ago that was (-1: never), so that a worker that borrows the
-    // port can let a reply still on its way pass before it asks.
-    void noteWrite(const QString &name);
-    qint64 msSinceWrite(const QString &name) const;
+    // The channel through which a worker talks on name while name's line has lent it out, or
+    // null (thread-safe: workers ask from their own threads).
+    std::shared_ptr<SerialBorrow> borrowChannel(const QString &name) const;
+
+    // What the device name leads to is now (empty: not known): another device under the same
+    // name (a terminal made anew) reads otherwise.
+    static QByteArray deviceIdentity(const QString &name);
 
     // The name as the system resolves it: a name not written from the root or from the working
     // folder ("./", "../") is under /dev, as the serial port opens it (Unix); a path is
@@ -124,8 +130,8 @@ private:
     QHash<QString, Hold> m_holds;
     // Holders whose destruction we already watch.
     QSet<QObject *> m_watched;
-    QHash<QString, qint64> m_writes;
-    QElapsedTimer m_clock;
+    // The channels of lent lines, by the names they were lent by and their devices.
+    QHash<QString, std::weak_ptr<SerialBorrow>> m_borrows;
     // By the names lines were asked for, and by the devices they opened.
     QHash<QString, SerialLine *> m_byName;
     QHash<QString, SerialLine *> m_byDevice;

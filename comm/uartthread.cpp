@@ -1,7 +1,6 @@
 #include "uartthread.h"
 
-#include "leasereply.h"
-#include "serialline.h"
+#include "serialborrow.h"
 #include "serialportregistry.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QtEndian>
+
+#include "serialframe.h"
+#include "serialmatch.h"
 
 namespace {
 // Longest stretch a wait runs before it looks at the stop request again.
@@ -46,15 +48,34 @@ void uartthread::initPort(QString portName)
 
 bool uartthread::openIfClosed()
 {
-    return serialPort->isOpen() || openPort();
+    return isPortOpen() || openPort();
+}
+
+bool uartthread::isPortOpen() const
+{
+    return m_borrow ? m_borrow->isOpen() : serialPort->isOpen();
 }
 
 bool uartthread::openPort()
 {
     m_openError.clear();
-    if (serialPort->isOpen()) {
+    if (isPortOpen()) {
         m_openError = tr("串口已被占用");
         return false;
+    }
+    // Lent out by its line: the pages' requests and replies go on beside ours there.
+    if (std::shared_ptr<SerialBorrow> borrow = SerialPortRegistry::instance().borrowChannel(portName)) {
+        QString reason;
+        switch (borrow->open(&reason, cancel)) {
+        case SerialBorrow::Through:
+            m_borrow = borrow;
+            return true;
+        case SerialBorrow::Refused:
+            m_openError = reason.isEmpty() ? tr("串口已被占用") : reason;
+            return false;
+        case SerialBorrow::Direct:
+            break;
+        }
     }
     if (!SerialPortRegistry::instance().acquire(portName, this)) {
         m_openError = tr("串口已被占用");
@@ -67,8 +88,12 @@ bool uartthread::openPort()
     return false;
 }
 
-bool uartthread::sendAll(const QByteArray &bytes, int msec)
+bool uartthread::sendAll(const QByteArray &bytes, int msec, int answerType)
 {
+    if (m_borrow) {
+        const bool endMarked = answerType == 0 || answerType == 2 || answerType == 6 || answerType == 7;
+        return m_borrow->write(bytes, endMarked, cancel);
+    }
     if (serialPort->write(bytes) != bytes.size())
         return false;
     const QDeadlineTimer deadline(msec);
@@ -78,6 +103,16 @@ bool uartthread::sendAll(const QByteArray &bytes, int msec)
         serialPort->waitForBytesWritten(int(qBound<qint64>(1, deadline.remainingTime(), stopPollMs)));
     }
     return true;
+}
+
+bool uartthread::waitForBytes(int msec)
+{
+    return m_borrow ? m_borrow->waitForBytes(msec, cancel) : serialPort->waitForReadyRead(msec);
+}
+
+QByteArray uartthread::readAvailable()
+{
+    return m_borrow ? m_borrow->readAll() : serialPort->readAll();
 }
 
 bool uartthread::waitread(int type)
@@ -96,7 +131,7 @@ bool uartthread::waitread(int type)
         if (quiet >= replySilenceMs) {
             // A thread held up past the silence has not looked at the port meanwhile: only
             // bytes it finds there now can tell a quiet line from a late look.
-            if (serialPort->waitForReadyRead(0)) {
+            if (waitForBytes(0)) {
                 silence.restart();
                 continue;
             }
@@ -108,15 +143,13 @@ bool uartthread::waitread(int type)
             break;
         }
         const int step = int(qMin<qint64>(qMin<qint64>(replySilenceMs - quiet, left), stopPollMs));
-        if (serialPort->waitForReadyRead(qMax(1, step)))
+        if (waitForBytes(qMax(1, step)))
             silence.restart();
     }
-    // Late replies to what the coupler's pages asked before the port was lent are theirs, not
-    // the module's answer to this request, however late they come.
-    QList<QByteArray> pages;
+    // On a port of its own a late reply to a page that was on the line may still come: it is
+    // none of the answer. Through the line, the line has kept them apart.
     const bool endMarked = type == 0 || type == 2 || type == 6 || type == 7;
-    const QByteArray data = LeaseReply::own(serialPort->readAll(), endMarked, &pages);
-    handOver(pages);
+    const QByteArray data = m_borrow ? readAvailable() : SerialMatch::borrowerAnswer(readAvailable(), endMarked);
     if (cut || data.isEmpty() || type < 0 || type > 8)
         return false;
 
@@ -150,6 +183,10 @@ void uartthread::write(QByteArray data)
     const QByteArray frame = QByteArray(1, '\x43') + data;
     if (!openIfClosed())
         return;
+    if (m_borrow) {
+        m_borrow->write(frame, false, cancel);
+        return;
+    }
     qint64 sent = 0;
     while (sent < frame.size()) {
         const qint64 written = serialPort->write(frame.constData() + sent, frame.size() - sent);
@@ -165,10 +202,7 @@ void uartthread::write(QByteArray data)
 QByteArray uartthread::ioDataFrame(const QByteArray &data)
 {
     QByteArray frame = QByteArray(1, '\x44') + data;
-    quint16 sum = 0;
-    for (char c : frame)
-        sum = quint16(sum + quint8(c));
-    const quint16 checksum = quint16(0x10000 - sum);
+    const quint16 checksum = SerialFrame::checkOf(frame.constData(), frame.size());
     frame.append(char(checksum >> 8));
     frame.append(char(checksum & 0xFF));
     return frame;
@@ -178,6 +212,10 @@ void uartthread::sendIOdata(QByteArray data)
 {
     if (!openIfClosed())
         return;
+    if (m_borrow) {
+        m_borrow->write(ioDataFrame(data), false, cancel);
+        return;
+    }
     serialPort->write(ioDataFrame(data));
     serialPort->waitForBytesWritten(10);
 }
@@ -186,6 +224,10 @@ void uartthread::Monitor()
 {
     if (!openIfClosed())
         return;
+    if (m_borrow) {
+        m_borrow->write(QByteArrayLiteral("\x4D\r\n"), false, cancel);
+        return;
+    }
     serialPort->write("\x4D\r\n", 3);
     serialPort->flush();
 }
@@ -197,61 +239,11 @@ void uartthread::closePort()
 
 void uartthread::closeCom()
 {
+    // A port lent by its line goes back with the lease.
+    m_borrow.reset();
     if (serialPort && serialPort->isOpen())
         serialPort->close();
     SerialPortRegistry::instance().release(portName, this);
-}
-
-void uartthread::handOver(const QList<QByteArray> &pageReplies)
-{
-    if (pageReplies.isEmpty() || !qApp)
-        return;
-    // To the line the pages share, in the GUI thread where it lives; nobody's when the port is
-    // not lent from a line.
-    const QString name = portName;
-    const QByteArray bytes = pageReplies.join();
-    QMetaObject::invokeMethod(
-        qApp,
-        [name, bytes] {
-            SerialPortRegistry &registry = SerialPortRegistry::instance();
-            if (registry.isLentOut(name))
-                registry.line(name)->takeBorrowedReplies(bytes);
-        },
-        Qt::QueuedConnection);
-}
-
-void uartthread::dropInFlight()
-{
-    // A page's request written just before the port was lent may still draw its reply: let the
-    // reply pass and drop it, so it is not read as the start of ours.
-    QByteArray dropped;
-    const qint64 since = SerialPortRegistry::instance().msSinceWrite(portName);
-    if (since >= 0 && since < inFlightMs + inFlightLimitMs) {
-        const qint64 replyDue = qMax<qint64>(0, inFlightMs - since);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 lastByte = 0;
-        while (!stopRequested() && clock.elapsed() < inFlightLimitMs) {
-            const qint64 now = clock.elapsed();
-            if (now >= replyDue && now - lastByte >= inFlightQuietMs)
-                break;
-            if (serialPort->waitForReadyRead(stopPollMs)) {
-                dropped += serialPort->readAll();
-                lastByte = clock.elapsed();
-            }
-        }
-    }
-    serialPort->clear();
-    dropped += serialPort->readAll();
-    // The page replies among them still go to their pages.
-    QList<QByteArray> pages;
-    for (int at = 0; at < dropped.size();) {
-        const int size = LeaseReply::pageReplyAt(dropped, at);
-        if (size > 0)
-            pages << dropped.mid(at, size);
-        at += qMax(1, size);
-    }
-    handOver(pages);
 }
 
 bool uartthread::download(const QByteArray &data)
@@ -259,9 +251,8 @@ bool uartthread::download(const QByteArray &data)
     // A port someone already holds open is not ours to use for a download.
     if (!openPort())
         return false;
-    dropInFlight();
 
-    if (!sendAll(QByteArrayLiteral("\x52\r\n"), blockLeaveMs) || !waitread(0))
+    if (!sendAll(QByteArrayLiteral("\x52\r\n"), blockLeaveMs, 0) || !waitread(0))
         return false;
 
     QByteArray header(1, '\x50');
@@ -269,17 +260,17 @@ bool uartthread::download(const QByteArray &data)
     qToBigEndian<quint32>(quint32(data.size()), length);
     header.append(length, 4);
     header.append("\r\n", 2);
-    if (!sendAll(header, blockLeaveMs) || !waitread(4))
+    if (!sendAll(header, blockLeaveMs, 4) || !waitread(4))
         return false;
 
     // Each block must have left the port before its answer counts: bytes still queued when the
     // answer wait ends were never delivered, the last block's included.
     const int block = qMax(1, blockSize);
     for (int sent = 0; sent < data.size(); sent += block) {
-        if (!sendAll(data.mid(sent, block), blockLeaveMs) || !waitread(5))
+        if (!sendAll(data.mid(sent, block), blockLeaveMs, 5) || !waitread(5))
             return false;
     }
-    return serialPort->bytesToWrite() == 0;
+    return m_borrow || serialPort->bytesToWrite() == 0;
 }
 
 void uartthread::DownParamter(QByteArray data)
@@ -296,15 +287,21 @@ void uartthread::Scanmodulestart()
         closePort();
         return;
     }
-    dropInFlight();
-
-    serialPort->write("\x52\r\n", 3);
-    serialPort->waitForBytesWritten(10);
-    if (waitread(0)) {
-        emit Sendmodule(reply);
-        serialPort->write("\x47\r\n", 3);
+    if (m_borrow) {
+        m_borrow->clear();
+    } else {
+        serialPort->clear();
+    }
+    const auto ask = [this](const QByteArray &bytes, int answerType) {
+        if (m_borrow)
+            return sendAll(bytes, 0, answerType);
+        serialPort->write(bytes);
         serialPort->waitForBytesWritten(10);
-        if (waitread(7))
+        return true;
+    };
+    if (ask(QByteArrayLiteral("\x52\r\n"), 0) && waitread(0)) {
+        emit Sendmodule(reply);
+        if (ask(QByteArrayLiteral("\x47\r\n"), 7) && waitread(7))
             emit SendmodulePrm(reply);
     }
     closePort();

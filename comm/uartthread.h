@@ -6,14 +6,18 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <memory>
 
 class QSerialPort;
+class SerialBorrow;
 
 // The serial link to one module (115200 baud, 8N1, no flow control). Every operation blocks its
 // thread until its exchange is over, so the dialogs run it on a worker thread (DeviceRequest).
-// The port is borrowed from SerialPortRegistry while it is open: its dialog lends the port out
-// first (SerialLease), which pauses the pages sharing it; a port another user holds is treated
-// like one that cannot be opened.
+// A port its dialog lent out first (SerialLease), which pauses the pages sharing it, is used
+// through the coupler's line (SerialBorrow): each request goes out once the pages' requests in
+// flight are answered or expired, and the pages' late replies never reach the worker. Otherwise
+// the port is borrowed from SerialPortRegistry while it is open; a port another user holds is
+// treated like one that cannot be opened.
 class uartthread : public QObject
 {
     Q_OBJECT
@@ -24,11 +28,6 @@ public:
     static constexpr int replyTimeLimitMs = 5000;
     // Longest a download block may take to leave the port.
     static constexpr int blockLeaveMs = 2000;
-    // A borrowed port: how long after a page's last write its reply may still come, the quiet
-    // that ends it, and the longest the worker waits for that.
-    static constexpr int inFlightMs = 300;
-    static constexpr int inFlightQuietMs = 50;
-    static constexpr int inFlightLimitMs = 1000;
 
     explicit uartthread(QString portName, QObject *parent = nullptr);
     ~uartthread() override;
@@ -38,10 +37,7 @@ public:
 
     // Reads one reply, ended by replySilenceMs without data, and judges it by the reply state
     // type: 0, 2, 6, 7 need "end" past the first byte, 1, 4, 5 any data, 8 the firmware
-    // confirmation. A reply still running at replyTimeLimitMs counts as no reply. Late replies to
-    // the coupler's pages read with it are told apart by what they are and left aside
-    // (LeaseReply) and handed to their pages: they are never part of the reply, nor an answer on
-    // their own.
+    // confirmation. A reply still running at replyTimeLimitMs counts as no reply.
     bool waitread(int type);
 
     // 0x43 and data.
@@ -80,19 +76,20 @@ signals:
 
 private:
     bool openIfClosed();
-    // Borrows and opens the closed port; false when it is held elsewhere or cannot be opened.
+    // Opens the closed port, through its line when it is lent out, else borrowed from the
+    // registry; false when it is held elsewhere or cannot be opened.
     bool openPort();
+    bool isPortOpen() const;
     bool download(const QByteArray &data);
-    // Drops what comes shortly after the port was lent, in answer to a page's last requests;
-    // replies later than that are told apart by waitread.
-    void dropInFlight();
-    // Gives the pages' replies read while the port was lent to the line they share.
-    void handOver(const QList<QByteArray> &pageReplies);
-    // Writes bytes and waits (bounded) until they have all left the port.
-    bool sendAll(const QByteArray &bytes, int msec);
+    // Writes bytes and waits (bounded) until they have all left the port; answerType is the
+    // reply state the answer is read with (waitread).
+    bool sendAll(const QByteArray &bytes, int msec, int answerType);
+    bool waitForBytes(int msec);
+    QByteArray readAvailable();
     bool stopRequested() const { return cancel && cancel->load(); }
 
     QString m_openError;
+    std::shared_ptr<SerialBorrow> m_borrow;
 };
 
 #endif

@@ -109,7 +109,7 @@ void Weigh_Form::connectLink()
         Prompts::warning(this, tr("错误"), tr("称重需要串口连接"));
         return;
     }
-    write(pollFrame());
+    writeOpening(pollFrame());
     for (int index = 0; index < tabWidget->count(); ++index) {
         if (weighingconfig *panel = channelMap.value(index))
             panel->setConnected(true);

@@ -51,6 +51,8 @@ protected:
     QByteArray pollFrame() override;
     void showLinkUp() override;
     int replySize(const QByteArray &frameSoFar) const override;
+    // The raw values name no channel: the first payload byte of a reply is data.
+    bool repliesNameChannel() const override { return false; }
 
 private:
     struct Channel

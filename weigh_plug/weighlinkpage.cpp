@@ -16,34 +16,101 @@ constexpr int missLimit = 5;
 
 WeighLinkPage::WeighLinkPage(QWidget *parent)
     : menubase(parent)
+    , m_link(new SerialLink(this))
 {
+    // The replies name their command and channel: the page takes its own whenever they come.
+    m_link->setClaim([this](const QByteArray &frameSoFar) { return replySize(frameSoFar); });
+    // A weighing module answers within a few ticks; past that another page asking the same may go.
+    m_link->setReplyWait(3 * tickMs);
+    connect(m_link, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
+    // Any byte counts as an answer, framed or not.
+    connect(m_link, &SerialLink::bytesHeard, this, &WeighLinkPage::heard);
+    connect(m_link, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
+    connect(m_link, &SerialLink::requestLeft, this, &WeighLinkPage::requestLeft);
+    connect(m_link, &SerialLink::requestEnded, this,
+        [this](quint64, SerialLink::Outcome outcome, bool sent, const QString &reason) {
+            requestEnded(outcome, sent, reason);
+        });
+    // A scan or a download borrowed the port: what went unanswered before is not the module's
+    // silence, nor is the wait for the first replies after. Meanwhile the values shown cannot
+    // move, and the page says so instead of showing them as live.
+    connect(m_link, &SerialLink::pausedChanged, this, [this](bool paused) {
+        if (!uart)
+            return;
+        noReplyCount = 0;
+        if (paused)
+            showProblem(holdText());
+        else
+            showProblem(linkUp ? QString() : m_problem);
+    });
+    // A reply that could be another module's is said, not shown; the note stays while the page's
+    // own replies keep coming.
+    connect(m_link, &SerialLink::replyUndecided, this, [this](const QString &text) {
+        if (uart)
+            showProblem(text);
+    });
 }
 
 WeighLinkPage::~WeighLinkPage()
 {
     if (timerId >= 0)
         killTimer(timerId);
+    m_link->disconnect(this);
 }
 
-bool WeighLinkPage::write(const QByteArray &frame)
+bool WeighLinkPage::write(const QByteArray &frame, bool counted)
 {
     if (!uart || !owner)
         return false;
-    if (!uart->isOpen() && !joinLine())
+    if (!uart->isOpen() && !joinLine()) {
+        if (counted)
+            ++noReplyCount;
         return false;
-    m_writing = true;
+    }
     const bool handed = uart->write(WeighCodec::onWire(frame));
-    m_writing = false;
     if (handed)
         return true;
     noteProblem(uart->lastError());
     return false;
 }
 
+bool WeighLinkPage::writeOpening(const QByteArray &frame)
+{
+    m_opening = true;
+    const bool handed = write(frame, false);
+    m_opening = false;
+    return handed;
+}
+
+void WeighLinkPage::requestLeft()
+{
+    if (uart && !m_opening)
+        ++noReplyCount;
+}
+
+void WeighLinkPage::requestEnded(SerialLink::Outcome outcome, bool sent, const QString &reason)
+{
+    if (!uart)
+        return;
+    // Answered, whether shown or not (a reply another page could have taken is said instead).
+    if (outcome == SerialLink::Answered)
+        noReplyCount = 0;
+    if (outcome == SerialLink::Failed)
+        noteProblem(reason);
+    // What left the line counted as it left; a request that never did counts when it failed,
+    // or when the page's own unanswered requests kept it back past its wait.
+    if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
+        ++noReplyCount;
+}
+
 bool WeighLinkPage::joinLine()
 {
-    if (uart->open(linkPortName()))
+    if (uart->open(linkPortName())) {
+        // Linked while a scan or a download has the port: the page says so at once.
+        if (uart->isPaused())
+            showProblem(holdText());
         return true;
+    }
     // Missing, held by another program, no permission: said on the page at once, and tried again
     // at each tick, so the page links once the port is back.
     noteProblem(uart->errorString());
@@ -52,15 +119,22 @@ bool WeighLinkPage::joinLine()
 
 void WeighLinkPage::noteProblem(const QString &text)
 {
+    if (!uart)
+        return;
     m_problem = text;
     // A linked page shows no error: the reason is said when the link goes down by the loss rule.
-    if (!linkUp)
+    if (!linkUp && !uart->isPaused())
         showProblem(text);
 }
 
 QString WeighLinkPage::linkPortName() const
 {
     return owner ? owner->comstr : QString();
+}
+
+QString WeighLinkPage::holdText() const
+{
+    return tr("串口%1正被扫描或下载使用，数值暂停更新").arg(linkPortName());
 }
 
 void WeighLinkPage::setProblemLabel(QLabel *label)
@@ -93,42 +167,14 @@ bool WeighLinkPage::openLink()
     // Weighing travels only over the serial link.
     if (!owner || owner->connType != modulebase::CONNEST_COM || owner->comstr.isEmpty())
         return false;
-    if (uart) {
-        uart->disconnect(this);
-        delete uart;
-        uart = nullptr;
-    }
-    uart = new SerialLink(this);
-    // The replies name their command and channel: the page takes its own whenever they come.
-    uart->setClaim([this](const QByteArray &frameSoFar) { return replySize(frameSoFar); });
-    // A weighing module answers within a few ticks; past that another page asking the same may go.
-    uart->setReplyWait(3 * tickMs);
+    if (uart)
+        uart->close();
+    m_link->setSelectorEchoed(repliesNameChannel());
+    uart = m_link;
+    noReplyCount = 0;
+    linkUp = false;
     m_problem.clear();
     joinLine();
-    connect(uart, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
-    // Any byte counts as an answer, framed or not.
-    connect(uart, &SerialLink::bytesHeard, this, &WeighLinkPage::heard);
-    connect(uart, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
-    // A frame the line held back while another page awaited a reply that would read the same
-    // counts once it leaves: held back, it was no silence of the module, but once out it is
-    // unanswered like any other (a page whose module stopped answering still loses its link).
-    connect(uart, &SerialLink::requestSent, this, [this] {
-        if (!m_writing)
-            ++noReplyCount;
-    });
-    // A scan or a download borrowed the port: what went unanswered before is not the module's
-    // silence, nor is the wait for the first replies after. Meanwhile the values shown cannot
-    // move, and the page says so instead of showing them as live.
-    connect(uart, &SerialLink::pausedChanged, this, [this](bool paused) {
-        noReplyCount = 0;
-        if (paused)
-            showProblem(tr("串口%1正被扫描或下载使用，数值暂停更新").arg(linkPortName()));
-        else
-            showProblem(linkUp ? QString() : m_problem);
-    });
-    // A reply that could be another module's is said, not shown; the note stays while the page's
-    // own replies keep coming.
-    connect(uart, &SerialLink::replyUndecided, this, &WeighLinkPage::showProblem);
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;
@@ -142,10 +188,8 @@ void WeighLinkPage::closeLink()
     }
     noReplyCount = 0;
     if (uart) {
-        uart->disconnect(this);
-        uart->close();
-        uart->deleteLater();
         uart = nullptr;
+        m_link->close();
     }
     linkUp = false;
 }
@@ -170,9 +214,6 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
     // A frame that cannot go out stays queued for when the port is back.
     if (write(frame) && queued)
         sendQueue.removeFirst();
-    // One the line holds back while another page awaits the same reply is not written yet.
-    if (!uart || !uart->isWaiting())
-        ++noReplyCount;
 }
 
 void WeighLinkPage::eth_messageReceive() { }
@@ -184,7 +225,8 @@ void WeighLinkPage::heard()
     noReplyCount = 0;
     if (!m_problem.isEmpty()) {
         m_problem.clear();
-        showProblem(QString());
+        if (!uart->isPaused())
+            showProblem(QString());
     }
     if (!linkUp) {
         linkUp = true;

@@ -3,23 +3,24 @@
 
 #include "menubase.h"
 #include "plugframe.h"
+#include "seriallink.h"
 
 #include <QByteArray>
 #include <QList>
 
 class QLabel;
-class SerialLink;
 
 // A weighing page on its coupler's shared serial line. While linked, a 100 ms tick writes one
 // frame, the oldest queued, else the page's poll, whoever else on the line waits for a reply:
 // the replies are plug frames the page claims, and reach it whenever they come. The link is taken
-// down on the tick after more than five frames went unanswered; a tick whose frame cannot go out
-// (the port gone or taken) counts as unanswered, one while a scan or a download has borrowed the
-// port does not, and the count starts afresh when the port is lent and when it is back. A frame
-// the line holds back while another page awaits a reply that would read the same counts when it
-// leaves. The page shows one state at a time: linked without an error, or not linked with the
-// reason; while a scan or a download has the port it says its values are on hold. Replies go to
-// dispatchFrame.
+// down on the tick after more than five frames went unanswered. What counts is what became of
+// the page's requests: each that left the line counts until the module is heard (a frame of the
+// page or any byte nobody else's), as does each that failed (the port gone or taken) or was kept
+// back past its wait by the page's own unanswered requests; one withdrawn or waiting while a scan
+// or a download has borrowed the port does not, and the count starts afresh when the port is lent
+// and when it is back. The page shows one state at a time: linked without an error, or not linked
+// with the reason; while a scan or a download has the port it says its values are on hold, from
+// the moment it links. Replies go to dispatchFrame.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -61,27 +62,40 @@ protected:
     // Says why the link is down or cannot carry the page's frames; empty hides it.
     void showProblem(const QString &text);
 
+    // Whether the page's replies carry the channel byte of its requests (the factory page's do
+    // not).
+    virtual bool repliesNameChannel() const { return true; }
+
     // What the page's link button does when checked (on) or unchecked.
     void setLinked(bool on);
-    // A fresh link on the owner's serial port, ticking; false, with nothing done, when the owner
+    // The link on the owner's serial port, ticking; false, with nothing done, when the owner
     // is not reached over a serial port.
     bool openLink();
     // Stops the tick and lets the port go.
     void closeLink();
-    // False, with the reason kept for the page to show, when nothing went out.
-    bool write(const QByteArray &frame);
+    // False, with the reason kept for the page to show, when nothing went out. A frame that
+    // cannot reach a line at all counts as unanswered when counted.
+    bool write(const QByteArray &frame, bool counted = true);
+    // The frame a link opens with, written at once and not counted.
+    bool writeOpening(const QByteArray &frame);
 
 private:
     bool joinLine();
     QString linkPortName() const;
+    QString holdText() const;
     // A sign of life from the module: the first makes the link up.
     void heard();
     // Why frames do not go out or the port failed: kept for when the link goes down, and said
     // at once unless the link is up.
     void noteProblem(const QString &text);
+    void requestLeft();
+    void requestEnded(SerialLink::Outcome outcome, bool sent, const QString &reason);
 
-    // Inside write(): a frame that leaves at once counts at its tick.
-    bool m_writing = false;
+    // The page's place on the line, kept across links: replies to what it asked before it
+    // linked again are still its own.
+    SerialLink *m_link = nullptr;
+    // Inside the opening write of a link, which is not counted.
+    bool m_opening = false;
     QLabel *m_problemLabel = nullptr;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;

@@ -109,6 +109,8 @@ void ModbusMonitor::openLink()
     if (owner->connType == modulebase::CONNEST_COM) {
         s.transport = PollLink::Serial;
         s.portName = owner->comstr;
+        // The module streams its log: a keep-alive awaits no reply and holds nobody's turn.
+        s.streams = true;
         keepAlive = serialKeepAlive;
     } else if (owner->connType == modulebase::CONNEST_NET) {
         const Endpoints &ends = Endpoints::current();

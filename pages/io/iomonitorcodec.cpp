@@ -2,6 +2,7 @@
 
 #include "bytecodec.h"
 #include "iopoint.h"
+#include "serialframe.h"
 
 #include <climits>
 
@@ -21,13 +22,10 @@ int minimumReplyLength(bool serial)
     return serial ? 6 : 4;
 }
 
+// The check before the reply's end byte.
 bool checkMatches(const QByteArray &reply)
 {
-    if (reply.size() < 4)
-        return false;
-    const QByteArray body = reply.left(reply.size() - 3);
-    ByteReader r(reply, reply.size() - 3);
-    return r.u16be() == ioCheckSum(body);
+    return reply.size() >= 4 && SerialFrame::checks(reply.constData(), reply.size() - 1);
 }
 }
 
@@ -140,10 +138,7 @@ int ioImageBytes(const QVector<IoSlot> &layout)
 
 quint16 ioCheckSum(const QByteArray &bytes)
 {
-    quint16 sum = 0;
-    for (char c : bytes)
-        sum = quint16(sum + quint8(c));
-    return quint16(0x10000 - sum);
+    return SerialFrame::checkOf(bytes.constData(), bytes.size());
 }
 
 QByteArray packIoOutputs(const QList<IoPoint *> &points, int outputLength)
@@ -203,21 +198,27 @@ QList<QByteArray> cutIoReplies(QByteArray &buffer, int imageBytes, bool serial)
             break;
         }
         buffer.remove(0, head);
-        // A whole reply with a wrong check is still the module's answer; the decoder refuses it.
-        if (buffer.size() >= whole && buffer.at(whole - 1) == replyEnd) {
-            replies.append(buffer.left(whole));
-            buffer.remove(0, whole);
-            continue;
-        }
-        // Anything shorter ends at its first 0x5A that closes a plausible reply, and is taken as
-        // soon as that byte is here: a module that sends less than the whole image must not have
-        // its replies shown one late.
         int end = -1;
-        const int searchEnd = qMin(buffer.size(), whole - 1);
-        for (int i = shortest - 1; i < searchEnd; ++i) {
-            if (buffer.at(i) == replyEnd && (!serial || checkMatches(buffer.left(i + 1)))) {
-                end = i;
-                break;
+        if (serial) {
+            // A whole reply with a wrong check is still the module's answer; the decoder refuses it.
+            // Anything shorter ends at its first 0x5A whose check holds, and is taken as soon as
+            // that byte is here: a module that sends less than the whole image must not have its
+            // replies shown one late.
+            const SerialFrame::Match full = SerialFrame::at(buffer, 0, whole - 1);
+            if (full.kind == SerialFrame::Match::Whole) {
+                end = whole - 1;
+            } else {
+                const SerialFrame::Match part = SerialFrame::at(buffer, 0, 0, whole - 2, shortest - 1);
+                if (part.kind == SerialFrame::Match::Whole)
+                    end = part.size;
+            }
+        } else if (buffer.size() >= whole && buffer.at(whole - 1) == replyEnd) {
+            end = whole - 1;
+        } else {
+            const int searchEnd = qMin(buffer.size(), whole - 1);
+            for (int i = shortest - 1; i < searchEnd && end < 0; ++i) {
+                if (buffer.at(i) == replyEnd)
+                    end = i;
             }
         }
         if (end >= 0) {

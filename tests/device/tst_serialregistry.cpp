@@ -7,6 +7,7 @@
 #include "serialline.h"
 #include "seriallink.h"
 #include "serialpeer.h"
+#include "serialsim.h"
 #include "serialportregistry.h"
 #include "testsupport.h"
 #include "uartthread.h"
@@ -292,6 +293,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("adapter"));
         QVERIFY(QFile::link(peer.portName(), link));
+        peer.addReply("R\r\n", "INFO#end");
         SerialLink byPath;
         SerialLink byLink;
         QVERIFY(byPath.open(peer.portName()));
@@ -301,7 +303,12 @@ private slots:
             SerialLease lease(link);
             QVERIFY(byPath.isPaused());
             QVERIFY(byLink.isPaused());
-            QVERIFY(!registry().isHeld(peer.portName()));
+            // A worker lent the port by one name scans through it by the other.
+            uartthread worker(peer.portName());
+            QSignalSpy info(&worker, &uartthread::Sendmodule);
+            worker.Scanmodulestart();
+            QCOMPARE(info.count(), 1);
+            QCOMPARE(info.at(0).at(0).toByteArray(), QByteArray("INFO#end"));
         }
         QVERIFY(!byPath.isPaused());
     }
@@ -437,43 +444,47 @@ private slots:
     {
         QFETCH(QByteArray, image);
         const QByteArray reply = QByteArray::fromHex("a50000") + image + QByteArray::fromHex("00005a");
-        const QList<FrameClaim> claims = { [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); },
-            &IoLink_Module::claimReply };
-        SerialLine::Turn turn;
-        turn.replySize = reply.size();
-        // Read byte by byte: every piece is the reply's, nothing is held back once its head is
-        // told from a frame's.
-        QByteArray rx;
-        QByteArray taken;
-        for (char c : reply) {
-            rx.append(c);
-            for (;;) {
-                const int before = turn.replyLeft > 0 ? turn.replyLeft : turn.replySize;
-                const SerialLine::Piece piece = SerialLine::takePiece(rx, claims, turn);
-                if (piece.kind == SerialLine::Piece::None)
-                    break;
-                QCOMPARE(int(piece.kind), int(SerialLine::Piece::Reply));
-                QCOMPARE(piece.replyLeft, before - piece.bytes.size());
-                taken += piece.bytes;
-                turn.replyLeft = piece.replyLeft;
+        for (bool sized : { true, false }) {
+            // A simulated line, its framed users awaiting their frames beside the monitor.
+            SimLine sim;
+            // Before the links: a link that lets go may still hand the others what it read.
+            QByteArray taken;
+            int framed = 0;
+            SerialLink monitor;
+            SerialLink weighing;
+            SerialLink ioLink;
+            weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            ioLink.setClaim(&IoLink_Module::claimReply);
+            if (sized)
+                monitor.setReplySize([&reply] { return reply.size(); });
+            monitor.setReplyWait(1000);
+            connect(&monitor, &SerialLink::frameReceived, this, [&taken](const QByteArray &bytes) { taken += bytes; });
+            for (SerialLink *user : { &weighing, &ioLink }) {
+                user->join(sim.line.get());
+                connect(user, &SerialLink::frameReceived, this, [&framed] { ++framed; });
             }
-            QVERIFY(rx.size() <= 1);
+            monitor.join(sim.line.get());
+            QVERIFY(weighing.write(WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, '\0')))));
+            QVERIFY(ioLink.write(char(PlugFrame::requestPrefix)
+                + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1'))));
+            QVERIFY(monitor.write("P"));
+            // Read byte by byte: every byte is the reply's as it comes, nothing is held back once
+            // its head is told from a frame's.
+            for (int i = 0; i < reply.size(); ++i) {
+                sim.scheduler.runUntil(sim.clock.now() + 1);
+                sim.port->arrive(reply.mid(i, 1));
+                if (sized)
+                    QVERIFY2(taken.size() >= i, qPrintable(QString::number(i)));
+            }
+            if (sized) {
+                QCOMPARE(taken, reply);
+                QCOMPARE(framed, 0);
+            } else {
+                // Without a size the reply is cut up: a frame taken out of it, or its bytes from a
+                // frame head on held as what they might be.
+                QVERIFY(framed > 0 || taken != reply);
+            }
         }
-        QCOMPARE(taken, reply);
-        QCOMPARE(turn.replyLeft, 0);
-        // Without a size the reply is cut up: a frame taken out of it, or its bytes from a frame
-        // head on waiting for the rest of what they might be.
-        rx = reply;
-        QByteArray bytes;
-        bool frameCut = false;
-        for (;;) {
-            const SerialLine::Piece piece = SerialLine::takePiece(rx, claims);
-            if (piece.kind == SerialLine::Piece::None)
-                break;
-            frameCut = frameCut || piece.kind == SerialLine::Piece::Frame;
-            bytes += piece.bytes;
-        }
-        QVERIFY(frameCut || bytes.size() < reply.size() - 1);
     }
 
     // Bytes that begin like a frame are held back only while a user awaits such a frame: a poll

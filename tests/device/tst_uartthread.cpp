@@ -4,7 +4,6 @@
 #include "fakemodule.h"
 #include "fakeweighing.h"
 #include "iolink_module.h"
-#include "leasereply.h"
 #include "menubase.h"
 #include "module.h"
 #include "pagefactory.h"
@@ -82,51 +81,6 @@ QByteArray ioReply(const QByteArray &image)
     return reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(0x5A));
 }
 
-QByteArray randomBytes(std::minstd_rand &random, int size, bool without5A = false)
-{
-    QByteArray bytes;
-    for (int i = 0; i < size; ++i) {
-        char c = char(random() % 256);
-        // Bytes a page reply's content often holds: heads, ends, the plug types, "end".
-        switch (random() % 8) {
-        case 0:
-            c = char(0xA5);
-            break;
-        case 1:
-            c = char(0x5A);
-            break;
-        case 2:
-            c = char(random() % 2 ? 0x14 : 0x15);
-            break;
-        case 3:
-            c = "end"[random() % 3];
-            break;
-        default:
-            break;
-        }
-        if (without5A && c == char(0x5A))
-            c = char(0x5B);
-        bytes.append(c);
-    }
-    return bytes;
-}
-
-// A reply of one of the coupler's pages: a weighing or IO-Link frame and its end byte, or an I/O
-// monitor reply (whose image never holds 0x5A: its page cuts replies there).
-QByteArray randomPageReply(std::minstd_rand &random)
-{
-    switch (random() % 3) {
-    case 0:
-        return PlugFrame::build(PlugFrame::typeWeigh, int(random() % 256), randomBytes(random, int(random() % 14)))
-            + char(PlugFrame::split);
-    case 1:
-        return PlugFrame::build(PlugFrame::typeIoLink, int(random() % 256), randomBytes(random, int(random() % 40)))
-            + char(PlugFrame::split);
-    default:
-        return ioReply(randomBytes(random, int(random() % 20), true));
-    }
-}
-
 } // namespace
 
 class TestUartThread : public QObject
@@ -148,79 +102,6 @@ private slots:
     {
         PageFactory::unregisterPage(PageFactory::General);
         delete m_app;
-    }
-
-    // What a borrower reads is its own answer with the pages' late replies before and after it,
-    // cut into the reads anywhere: the answer comes out exact, and the page replies whole and in
-    // order. Seeded runs.
-    void ownAnswerAmongPageReplies_data()
-    {
-        QTest::addColumn<unsigned>("seed");
-        for (unsigned seed = 1; seed <= 40; ++seed)
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
-    }
-    void ownAnswerAmongPageReplies()
-    {
-        QFETCH(unsigned, seed);
-        std::minstd_rand random(seed);
-        for (int round = 0; round < 200; ++round) {
-            QByteArray answer;
-            bool endMarked = true;
-            switch (random() % 3) {
-            case 0:
-                answer = "moduletype:RVE-C100#MAC:02:00:00:00:00:0e#SUBNUM:" + QByteArray::number(int(random() % 4))
-                    + "#end";
-                break;
-            case 1:
-                // Parameter bytes may hold anything, "end" and page-like bytes included.
-                answer = "PRM:" + randomBytes(random, int(random() % 120)) + "#end";
-                break;
-            default:
-                answer = "ACK\r\n";
-                endMarked = false;
-                break;
-            }
-            QList<QByteArray> before, after;
-            for (int i = int(random() % 4); i > 0; --i)
-                before << randomPageReply(random);
-            if (endMarked) {
-                for (int i = int(random() % 4); i > 0; --i)
-                    after << randomPageReply(random);
-            }
-            const QByteArray read = before.join() + answer + after.join();
-            QList<QByteArray> pages;
-            const QByteArray own = LeaseReply::own(read, endMarked, &pages);
-            QCOMPARE(own.toHex(' '), answer.toHex(' '));
-            QCOMPARE(pages, before + after);
-        }
-    }
-
-    void pageReplies_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("size");
-        const QByteArray weigh = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8"));
-        QTest::newRow("weighing frame") << weigh + char(0x5A) << weigh.size() + 1;
-        QTest::newRow("frame without its end byte yet") << weigh << 0;
-        // A weighing payload that holds 0x5A: the frame's length decides.
-        const QByteArray inside = PlugFrame::build(0x14, 0x00, hex("00 5A 5A 00"));
-        QTest::newRow("end byte inside a frame") << inside + char(0x5A) << inside.size() + 1;
-        QTest::newRow("I/O reply") << ioReply(hex("01 02 03")) << 9;
-        QTest::newRow("I/O reply of an image that starts like a frame")
-            << ioReply(hex("A5 14 00 00 00 03 F0 00")) + "x" << 14;
-        QTest::newRow("empty image") << ioReply(QByteArray()) << 6;
-        QByteArray bad = ioReply(hex("01 02 03"));
-        bad[3] = 9;
-        QTest::newRow("check fails") << bad << 0;
-        QTest::newRow("text") << QByteArray("moduletype:X#end") << 0;
-        QTest::newRow("head alone") << hex("A5") << 0;
-    }
-    void pageReplies()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, size);
-        QCOMPARE(LeaseReply::pageReplyAt(bytes, 0), size);
-        QCOMPARE(LeaseReply::pageReplyAt("xy" + bytes, 2), size);
     }
 
     // The coupler's weighing, factory, IO-Link and I/O pages stay linked and keep asking while a

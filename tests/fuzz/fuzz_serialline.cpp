@@ -1,62 +1,106 @@
 #include "iolink_module.h"
 #include "plugframe.h"
-#include "serialline.h"
+#include "serialframe.h"
+#include "serialmatch.h"
 #include "weighcommand.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// Bytes on a coupler's serial line, read in pieces of the sizes the first byte picks, cut as the
-// line cuts them for an IO-Link master, a weighing page and a factory page sharing it, and, as
-// the first byte says, a monitor whose replies have a known size: every byte is accounted for
-// exactly once, every frame is whole and of the size its claims give, a reply never runs past
-// its size, and nothing is held back that could no longer become a frame.
+// Bytes on a coupler's serial line, read in pieces of the sizes the first byte picks, matched as
+// the line matches them for an IO-Link master, a weighing page and a factory page with requests
+// awaited, and, as the first byte says, a monitor whose turn holds the line with replies of a
+// known size: every byte is accounted for exactly once, every frame handed on is whole, checked
+// and of the size its claims give, a reply never runs past its size, and nothing is held back
+// that could no longer become a frame.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
     const int step = 1 + data[0] % 64;
-    SerialLine::Turn turn;
-    turn.replySize = (data[0] & 0x40) ? 4 + data[0] % 37 : 0;
+    const int replySize = (data[0] & 0x40) ? 4 + data[0] % 37 : 0;
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, int(size) - 1);
-    const QList<FrameClaim> claims = { &IoLink_Module::claimReply,
-        [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); }, &WeighCodec::factoryReplySize };
+
+    QVector<SerialUserInfo> users(4);
+    users[0].id = 1;
+    users[0].kind = SerialRequest::Framed;
+    users[0].claim = &IoLink_Module::claimReply;
+    users[1].id = 2;
+    users[1].kind = SerialRequest::Framed;
+    users[1].claim = [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); };
+    users[2].id = 3;
+    users[2].kind = SerialRequest::Framed;
+    users[2].claim = &WeighCodec::factoryReplySize;
+    users[2].selectorEchoed = false;
+    users[3].id = 4;
+    users[3].kind = SerialRequest::Turn;
+    users[3].replySize = [replySize] { return replySize; };
+    users[3].replyEnd = [](const QByteArray &) { return false; };
+
+    QVector<SerialRequest> requests;
+    const auto ask = [&requests](quint64 user, SerialRequest::Kind kind, const QByteArray &bytes) {
+        SerialRequest r;
+        r.id = quint64(requests.size() + 1);
+        r.user = user;
+        r.kind = kind;
+        r.bytes = bytes;
+        r.state = SerialRequest::Sent;
+        r.waitMs = 300;
+        r.sentAt = 0;
+        if (kind == SerialRequest::Framed)
+            r.readKey();
+        requests << r;
+    };
+    ask(1, SerialRequest::Framed, char(PlugFrame::requestPrefix) + PlugFrame::build(0x15, IOLINK_GET_PORT, "\x01"));
+    ask(2, SerialRequest::Framed, WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, '\0'))));
+    ask(3, SerialRequest::Framed, WeighCodec::onWire(WeighCodec::request(WEIGH_FACTORY_READ, QByteArray(1, '\0'))));
+    if (replySize > 0)
+        ask(4, SerialRequest::Turn, "D");
+
     QByteArray rx;
     QByteArray seen;
     for (int at = 0; at < input.size(); at += step) {
         rx.append(input.mid(at, step));
         for (;;) {
-            const SerialLine::Piece piece = SerialLine::takePiece(rx, claims, turn);
-            if (piece.kind == SerialLine::Piece::None)
+            SerialMatch::Input in;
+            in.rx = &rx;
+            in.now = 10;
+            in.lastBytesAt = 10;
+            in.users = &users;
+            in.requests = &requests;
+            const SerialMatch::Step s = SerialMatch::next(in);
+            if (s.kind == SerialMatch::Step::Wait)
                 break;
-            if (piece.bytes.isEmpty())
+            if (s.take <= 0 || s.take > rx.size() || rx.left(s.bytes.size()) != s.bytes)
                 __builtin_trap();
-            seen += piece.bytes;
-            if (piece.kind == SerialLine::Piece::Reply) {
-                const int limit = turn.replyLeft > 0 ? turn.replyLeft : turn.replySize;
-                if (piece.bytes.size() + piece.replyLeft != limit || piece.replyLeft < 0)
+            const bool frame = s.kind == SerialMatch::Step::Frame || s.kind == SerialMatch::Step::Undecided
+                || (s.kind == SerialMatch::Step::Drop && s.take == s.bytes.size() + 1);
+            if (frame) {
+                if (!SerialFrame::checks(s.bytes) || quint8(s.bytes.at(0)) != SerialFrame::head
+                    || quint8(rx.at(s.bytes.size())) != SerialFrame::end)
                     __builtin_trap();
-                if (turn.replyLeft == 0 && quint8(piece.bytes.at(0)) != PlugFrame::head)
-                    __builtin_trap();
-                turn.replyLeft = piece.replyLeft;
-                continue;
+                for (quint64 user : s.told.isEmpty() && s.user ? QList<quint64> { s.user } : s.told) {
+                    if (users[int(user - 1)].claim && users[int(user - 1)].claim(s.bytes) != s.bytes.size())
+                        __builtin_trap();
+                }
+            } else if (s.take != s.bytes.size()) {
+                __builtin_trap();
             }
-            if (turn.replyLeft > 0)
-                __builtin_trap();
-            if (piece.kind == SerialLine::Piece::Bytes)
-                continue;
-            seen += char(PlugFrame::split);
-            if (!PlugFrame::checkSum(piece.bytes) || quint8(piece.bytes.at(0)) != PlugFrame::head)
-                __builtin_trap();
-            for (int i : piece.claimants) {
-                if (claims.at(i)(piece.bytes) != piece.bytes.size())
+            if (s.replyLeft >= 0) {
+                SerialRequest &turn = requests.last();
+                const int limit = turn.replyLeft > 0 ? turn.replyLeft : replySize;
+                if (s.bytes.size() + s.replyLeft != limit || turn.kind != SerialRequest::Turn)
                     __builtin_trap();
+                turn.replyLeft = s.replyLeft;
             }
-            if (piece.kind == SerialLine::Piece::Unclaimed
-                && PlugFrame::sizeFromLength(piece.bytes) != piece.bytes.size())
-                __builtin_trap();
+            for (SerialRequest &r : requests) {
+                if (r.id == s.answers)
+                    r.state = SerialRequest::Answered;
+            }
+            seen += rx.left(s.take);
+            rx.remove(0, s.take);
         }
-        if (rx.size() > 4 * SerialLine::maxFrameBytes + step)
+        if (rx.size() > 4 * SerialMatch::maxFrameBytes + step)
             __builtin_trap();
     }
     if (seen + rx != input)

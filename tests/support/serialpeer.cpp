@@ -1,5 +1,6 @@
 #include "serialpeer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -184,11 +185,26 @@ void SerialPeer::clearReplies()
     m_rules.clear();
 }
 
+void SerialPeer::setAnswersInOrder(bool inOrder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inOrder = inOrder;
+}
+
 void SerialPeer::send(const QByteArray &bytes)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_outgoing.append(Outgoing { nowMs(), bytes, 0 });
+    }
+    wake();
+}
+
+void SerialPeer::send(const Reply &reply)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        scheduleLocked(reply, false);
     }
     wake();
 }
@@ -259,12 +275,17 @@ qint64 SerialPeer::nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void SerialPeer::scheduleLocked(const Reply &reply)
+void SerialPeer::scheduleLocked(const Reply &reply, bool answer)
 {
+    const bool inOrder = answer && m_inOrder && !reply.parts.isEmpty();
     qint64 due = nowMs() + reply.delayMs;
+    if (inOrder)
+        due = std::max(due, m_busyUntilMs);
     for (int i = 0; i < reply.parts.size(); ++i) {
         const bool last = i == reply.parts.size() - 1;
         m_outgoing.append(Outgoing { due, reply.parts.at(i), last ? reply.repeatMs : 0 });
+        if (inOrder)
+            m_busyUntilMs = due;
         due += reply.gapMs;
     }
 }
@@ -304,14 +325,15 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
             m_outgoing.append(Outgoing { now + reply.delayMs + late, reply.parts.first(), reply.repeatMs });
             continue;
         }
-        qint64 due = std::max(now + reply.delayMs, device.m_busyUntilMs);
+        qint64 &busyUntil = m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
+        qint64 due = std::max(now + reply.delayMs, busyUntil);
         for (int i = 0; i < reply.parts.size(); ++i) {
             const bool last = i == reply.parts.size() - 1;
             m_outgoing.append(Outgoing { due, reply.parts.at(i), last ? reply.repeatMs : 0 });
             if (!last)
                 due += reply.gapMs;
         }
-        device.m_busyUntilMs = due;
+        busyUntil = due;
     }
 }
 
@@ -361,7 +383,7 @@ void SerialPeer::matchLocked()
             if (!rule.request.isEmpty() && m_pending.startsWith(rule.request)) {
                 m_requests.append(rule.request);
                 m_pending.remove(0, rule.request.size());
-                scheduleLocked(rule.reply);
+                scheduleLocked(rule.reply, true);
                 if (rule.times > 0 && --rule.times == 0)
                     m_rules.removeAt(i);
                 consumed = true;
@@ -443,4 +465,51 @@ void SerialPeer::run()
             }
         }
     }
+}
+
+SerialAdapter::SerialAdapter()
+    : m_name(QDir(m_dir.path()).filePath(QStringLiteral("ttyUSB-adapter")))
+{
+    plugIn();
+}
+
+SerialAdapter::~SerialAdapter()
+{
+    unplug();
+}
+
+void SerialAdapter::addDevice(std::shared_ptr<SerialPeer::Device> device)
+{
+    m_devices.append(device);
+    if (m_peer)
+        m_peer->addDevice(device);
+}
+
+void SerialAdapter::setAnswersInOrder(bool inOrder)
+{
+    m_inOrder = inOrder;
+    if (m_peer)
+        m_peer->setAnswersInOrder(inOrder);
+}
+
+void SerialAdapter::unplug()
+{
+    // The terminal goes first, its name with it: the dead terminal's number may soon be another's.
+    m_peer.reset();
+    QFile::remove(m_name);
+}
+
+bool SerialAdapter::plugIn()
+{
+    unplug();
+    if (!m_dir.isValid())
+        return false;
+    auto peer = std::make_unique<SerialPeer>();
+    if (!peer->isOpen() || !QFile::link(peer->portName(), m_name))
+        return false;
+    peer->setAnswersInOrder(m_inOrder);
+    for (const std::shared_ptr<SerialPeer::Device> &device : qAsConst(m_devices))
+        peer->addDevice(device);
+    m_peer = std::move(peer);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -97,8 +98,16 @@ public:
     // Adds a stateful device (see Device); it answers from the next bytes on.
     void addDevice(std::shared_ptr<Device> device);
 
+    // On: the devices answer one request after the other, as a coupler that serves its modules
+    // in turn: an answer leaves no sooner than the one before it, whichever device gave either
+    // (a late answer holds back the answers after it). Off (the default): each device keeps
+    // only its own answers in order.
+    void setAnswersInOrder(bool inOrder);
+
     // Sends bytes at once, unasked.
     void send(const QByteArray &bytes);
+    // Sends a reply unasked: its parts after its delay, spaced by its gap.
+    void send(const Reply &reply);
     // While paused the peer reads nothing, so the port's output backs up like a stalled link.
     void setReadingPaused(bool paused);
     // Waits until bytes sent to the port wait there to be read (useful before the port opens).
@@ -131,7 +140,8 @@ private:
     void run();
     void wake();
     void matchLocked();
-    void scheduleLocked(const Reply &reply);
+    // An answer (inOrder applies) or bytes sent unasked.
+    void scheduleLocked(const Reply &reply, bool answer);
     void scheduleDeviceLocked(Device &device, const QList<Reply> &replies);
     bool deviceStepLocked(bool &waiting);
     int tickDevicesLocked(qint64 now);
@@ -153,7 +163,42 @@ private:
     QByteArray m_writeBuffer;
     bool m_stop = false;
     bool m_paused = false;
+    bool m_inOrder = false;
+    qint64 m_busyUntilMs = 0;
     std::thread m_thread;
+};
+
+// A USB serial adapter as the program sees it: a name of its own (a link, as the system makes
+// for an adapter) that leads to a serial peer's terminal. Unplugged, the terminal and the name go
+// away together; plugged in again, the same name leads to a new terminal with the same devices
+// on it, as a cable pulled and put back.
+class SerialAdapter
+{
+public:
+    SerialAdapter();
+    ~SerialAdapter();
+    SerialAdapter(const SerialAdapter &) = delete;
+    SerialAdapter &operator=(const SerialAdapter &) = delete;
+
+    // The name the program opens; the same whether plugged in or not.
+    QString portName() const { return m_name; }
+    bool isPlugged() const { return m_peer != nullptr; }
+    // The terminal's far end while plugged in, else null.
+    SerialPeer *peer() const { return m_peer.get(); }
+    // A device on the line, now and after every plug-in.
+    void addDevice(std::shared_ptr<SerialPeer::Device> device);
+    void setAnswersInOrder(bool inOrder);
+
+    void unplug();
+    // False when no terminal could be made or named.
+    bool plugIn();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_name;
+    std::unique_ptr<SerialPeer> m_peer;
+    QList<std::shared_ptr<SerialPeer::Device>> m_devices;
+    bool m_inOrder = false;
 };
 
 #endif

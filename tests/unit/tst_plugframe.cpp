@@ -1,4 +1,5 @@
 #include "plugframe.h"
+#include "serialframe.h"
 #include "testsupport.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,15 @@ namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// The I/O monitor's serial reply: head, image length, image, check, end.
+QByteArray ioReply(const QByteArray &image)
+{
+    QByteArray reply(1, char(0xA5));
+    reply.append(char(image.size() >> 8)).append(char(image.size() & 0xFF)).append(image);
+    const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
+    return reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(0x5A));
 }
 
 } // namespace
@@ -40,6 +50,57 @@ private slots:
         const QByteArray built = PlugFrame::build(quint8(type), command, payload);
         QCOMPARE(built.toHex(' '), frame.toHex(' '));
         QVERIFY(PlugFrame::checkSum(built));
+    }
+
+    // The one recogniser of the coupler's binary frames, for plug frames and I/O replies alike,
+    // with and without the size the frame is known to have.
+    void recogniser_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("knownSize");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("checked");
+        const int none = SerialFrame::Match::None;
+        const int part = SerialFrame::Match::Part;
+        const int whole = SerialFrame::Match::Whole;
+        const QByteArray weigh = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8"));
+        QTest::newRow("weighing frame") << weigh + char(0x5A) << 0 << whole << weigh.size() << true;
+        QTest::newRow("weighing frame by its length") << weigh + char(0x5A) << weigh.size() << whole << weigh.size()
+                                                      << true;
+        QTest::newRow("frame without its end byte yet") << weigh << 0 << part << 0 << false;
+        QTest::newRow("frame of known size without its end byte yet") << weigh << weigh.size() << part << 0 << false;
+        // A payload that holds 0x5A: no shorter run passes the check, and the length agrees.
+        const QByteArray inside = PlugFrame::build(0x14, 0x00, hex("00 5A 5A 00"));
+        QTest::newRow("end byte inside a frame") << inside + char(0x5A) << 0 << whole << inside.size() << true;
+        QTest::newRow("end byte inside a frame, by its length")
+            << inside + char(0x5A) << inside.size() << whole << inside.size() << true;
+        QTest::newRow("I/O reply") << ioReply(hex("01 02 03")) << 0 << whole << 8 << true;
+        QTest::newRow("I/O reply of an image that starts like a frame")
+            << ioReply(hex("A5 14 00 00 00 03 F0 00")) + "x" << 0 << whole << 13 << true;
+        QTest::newRow("empty image") << ioReply(QByteArray()) << 0 << whole << 5 << true;
+        QByteArray bad = ioReply(hex("01 02 03"));
+        bad[3] = 9;
+        QTest::newRow("check fails") << bad << 0 << part << 0 << false;
+        // Of a given size a frame is whole at its end byte, its check told apart.
+        QTest::newRow("check fails, size known") << bad << 8 << whole << 8 << false;
+        QTest::newRow("size known, no end byte there") << ioReply(hex("01 02 03")) << 7 << none << 0 << false;
+        QTest::newRow("text") << QByteArray("moduletype:X#end") << 0 << none << 0 << false;
+        QTest::newRow("head alone") << hex("A5") << 0 << part << 0 << false;
+    }
+    void recogniser()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, knownSize);
+        QFETCH(int, kind);
+        QFETCH(int, size);
+        QFETCH(bool, checked);
+        for (const QByteArray &before : { QByteArray(), QByteArray("xy") }) {
+            const SerialFrame::Match m = SerialFrame::at(before + bytes, before.size(), knownSize);
+            QCOMPARE(int(m.kind), kind);
+            QCOMPARE(m.size, size);
+            QCOMPARE(m.checked, checked);
+        }
     }
 
     void checkSumRejectsShortCandidates()
