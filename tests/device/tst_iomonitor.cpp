@@ -33,16 +33,6 @@
 #include <mutex>
 
 namespace {
-const char description[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ModuleParameter>
-  <ModuleList>
-    <Module ModuleName="IO-1" ModuleShowName="IO-1" Text="test">
-      <Param Len="0"/>
-      <menu><Page menuname="I/O"/></menu>
-    </Module>
-  </ModuleList>
-</ModuleParameter>
-)";
 const QByteArray plainPoll = QByteArray::fromHex("a500005a");
 const QByteArray streamOn("\x44\x00\x01", 3);
 const QByteArray streamOff("\x44\x00\x00", 3);
@@ -133,7 +123,7 @@ private slots:
     void init()
     {
         dir.reset(new TempAppDir(false));
-        QVERIFY(dir->write("/ModuleParameter/IOT/ModuleParameter.xml", description));
+        QVERIFY(dir->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
     }
     void cleanup()
     {

@@ -45,17 +45,6 @@ Q_DECLARE_METATYPE(FakeMisbehaviour)
 
 namespace {
 
-const char ioDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>
-<ModuleParameter>
-  <ModuleList>
-    <Module ModuleName="IO-1" ModuleShowName="IO-1" Text="test">
-      <Param Len="0"/>
-      <menu><Page menuname="I/O"/></menu>
-    </Module>
-  </ModuleList>
-</ModuleParameter>
-)";
-
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
@@ -192,7 +181,7 @@ private slots:
         if (!probe.isOpen())
             QSKIP("no pseudo-terminals on this machine");
         m_app = std::make_unique<TempAppDir>(false);
-        QVERIFY(m_app->write("/ModuleParameter/IOT/ModuleParameter.xml", ioDescription));
+        QVERIFY(m_app->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
     }
     void cleanup() { IoLink_Module::deleteInstance(); }
 
@@ -500,11 +489,7 @@ private slots:
         SCANDialog scan;
         QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
         QSignalSpy prms(&scan, &SCANDialog::SendmodulePrm);
-        QSignalSpy ended(&scan, &SCANDialog::endscan);
-        child<QRadioButton>(&scan, "radioButton_com")->click();
-        child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
-        child<QPushButton>(&scan, "pushButton")->click();
-        QVERIFY(ended.wait(60000) || ended.count() == 1);
+        QVERIFY(TestSupport::scanOverSerial(&scan, peer.portName()));
         QCOMPARE(modules.count(), 1);
         QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
         QCOMPARE(prms.count(), 1);

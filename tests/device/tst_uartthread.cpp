@@ -238,11 +238,7 @@ private slots:
                 SCANDialog scan;
                 QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
                 QSignalSpy prms(&scan, &SCANDialog::SendmodulePrm);
-                QSignalSpy ended(&scan, &SCANDialog::endscan);
-                TestSupport::child<QRadioButton>(&scan, "radioButton_com")->click();
-                TestSupport::child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
-                TestSupport::child<QPushButton>(&scan, "pushButton")->click();
-                QVERIFY(ended.wait(60000) || ended.count() == 1);
+                QVERIFY(TestSupport::scanOverSerial(&scan, peer.portName()));
                 QCOMPARE(modules.count(), 1);
                 QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
                 QCOMPARE(prms.count(), 1);

@@ -602,11 +602,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tareAsked(), 5000);
         SCANDialog scan;
         QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
-        QSignalSpy ended(&scan, &SCANDialog::endscan);
-        child<QRadioButton>(&scan, "radioButton_com")->click();
-        child<QComboBox>(&scan, "comboBox")->setEditText(peer.portName());
-        child<QPushButton>(&scan, "pushButton")->click();
-        QVERIFY(ended.wait(60000) || ended.count() == 1);
+        QVERIFY(TestSupport::scanOverSerial(&scan, peer.portName()));
         QCOMPARE(modules.count(), 1);
         QCOMPARE(modules.at(0).at(0).toByteArray(), fake.infoReply());
         QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText(), QString::fromUtf8("去皮/清皮成功"), 5000);

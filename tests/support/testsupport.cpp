@@ -174,21 +174,38 @@ void typeKeys(QWidget *field, const QString &keys)
     QTest::keyClicks(field, keys);
 }
 
-int serialScan(QDialog *dialog, const QString &path)
+bool scanOverSerial(QDialog *dialog, const QString &path)
 {
     auto *scan = qobject_cast<SCANDialog *>(dialog);
     if (!scan)
-        return QDialog::Rejected;
+        return false;
     auto *com = child<QRadioButton>(scan, "radioButton_com");
     if (!com->isEnabled())
-        return QDialog::Rejected;
+        return false;
     com->click();
     child<QComboBox>(scan, "comboBox")->setEditText(path);
     QSignalSpy ended(scan, &SCANDialog::endscan);
     child<QPushButton>(scan, "pushButton")->click();
-    if (!ended.wait(60000))
+    return ended.wait(60000) || ended.count() == 1;
+}
+
+int serialScan(QDialog *dialog, const QString &path)
+{
+    auto *scan = qobject_cast<SCANDialog *>(dialog);
+    if (scan && child<QRadioButton>(scan, "radioButton_com")->isEnabled() && !scanOverSerial(dialog, path))
         qWarning("scan did not end");
     return QDialog::Rejected;
 }
+
+const char ioModuleDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<ModuleParameter>
+  <ModuleList>
+    <Module ModuleName="IO-1" ModuleShowName="IO-1" Text="test">
+      <Param Len="0"/>
+      <menu><Page menuname="I/O"/></menu>
+    </Module>
+  </ModuleList>
+</ModuleParameter>
+)";
 
 } // namespace TestSupport

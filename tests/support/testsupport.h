@@ -54,6 +54,11 @@ void typeKeys(QWidget *field, const QString &keys);
 // start pressed, then wait for the end. For a prompt recorder's onExec; always Rejected, and
 // nothing is scanned when the dialog offers no serial scan.
 int serialScan(QDialog *dialog, const QString &path);
+// The same on a scan dialog the test holds; false when the scan did not end within a minute.
+bool scanOverSerial(QDialog *dialog, const QString &path);
+
+// A module description with one I/O module, "IO-1", whose one page is the I/O monitor.
+extern const char ioModuleDescription[];
 
 // Installs a compiled translation for the life of the object (none for an empty name).
 class Language
