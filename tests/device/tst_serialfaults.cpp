@@ -519,16 +519,8 @@ private slots:
         auto device = std::make_shared<FakeWeighing>();
         peer.addDevice(device);
         SerialScale owner(peer.portName());
-        std::unique_ptr<WeighLinkPage> page;
-        if (factory)
-            page.reset(new weighing_Factory_calibForm);
-        else
-            page.reset(new Weigh_Form);
-        page->attachModule(&owner);
-        page->show();
-        if (factory)
-            page->resetPage();
-        auto *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+        QPushButton *button = nullptr;
+        const std::unique_ptr<WeighLinkPage> page = TestSupport::scalePage(&owner, factory, &button);
         QLabel *problem = problemLabel(page.get());
         const QString said = text("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
         {

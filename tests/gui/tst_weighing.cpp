@@ -102,22 +102,7 @@ template <class T> T *child(QObject *parent, const char *name)
     return TestSupport::child<T>(parent, name);
 }
 
-// The weighing or the factory page of owner, shown and ready to link: its link button is
-// returned in button.
-std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushButton **button)
-{
-    std::unique_ptr<WeighLinkPage> page;
-    if (factory)
-        page.reset(new weighing_Factory_calibForm);
-    else
-        page.reset(new Weigh_Form);
-    page->attachModule(owner);
-    page->show();
-    if (factory)
-        page->resetPage();
-    *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
-    return page;
-}
+using TestSupport::scalePage;
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "ipaddress.h"
 #include "resourceinit.h"
 #include "scandialog.h"
+#include "weigh_form.h"
+#include "weighing_factory_calibform.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -195,6 +197,21 @@ int serialScan(QDialog *dialog, const QString &path)
     if (scan && child<QRadioButton>(scan, "radioButton_com")->isEnabled() && !scanOverSerial(dialog, path))
         qWarning("scan did not end");
     return QDialog::Rejected;
+}
+
+std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushButton **button)
+{
+    std::unique_ptr<WeighLinkPage> page;
+    if (factory)
+        page.reset(new weighing_Factory_calibForm);
+    else
+        page.reset(new Weigh_Form);
+    page->attachModule(owner);
+    page->show();
+    if (factory)
+        page->resetPage();
+    *button = child<QPushButton>(page.get(), factory ? "pushButton" : "pushButton_conset");
+    return page;
 }
 
 const char ioModuleDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>

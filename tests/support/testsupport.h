@@ -7,6 +7,11 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+#include <memory>
+
+class modulebase;
+class QPushButton;
+class WeighLinkPage;
 
 class IPAddress;
 class QDialog;
@@ -56,6 +61,10 @@ void typeKeys(QWidget *field, const QString &keys);
 int serialScan(QDialog *dialog, const QString &path);
 // The same on a scan dialog the test holds; false when the scan did not end within a minute.
 bool scanOverSerial(QDialog *dialog, const QString &path);
+
+// The weighing or the factory page of owner, shown and ready to link: its link button is
+// returned in button.
+std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushButton **button);
 
 // A module description with one I/O module, "IO-1", whose one page is the I/O monitor.
 extern const char ioModuleDescription[];
