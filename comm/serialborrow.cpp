@@ -147,8 +147,8 @@ bool SerialBorrow::write(const QByteArray &bytes, bool endMarked, const std::ato
     const quint64 ticket = post(bytes, endMarked);
     if (!ticket)
         return false;
-    const bool done = waitFor([this, ticket] { return m_sentUpTo >= ticket || m_failedTicket >= ticket; },
-        maxSendWaitMs, stop);
+    const bool done
+        = waitFor([this, ticket] { return m_sentUpTo >= ticket || m_failedTicket >= ticket; }, maxSendWaitMs, stop);
     std::lock_guard<std::mutex> lock(m_mutex);
     return done && m_sentUpTo >= ticket && m_failedTicket < ticket;
 }

@@ -6,10 +6,10 @@
 namespace SerialFrame {
 
 namespace {
-quint16 stored(const char *data, int at)
-{
-    return quint16(quint8(data[at]) << 8 | quint8(data[at + 1]));
-}
+    quint16 stored(const char *data, int at)
+    {
+        return quint16(quint8(data[at]) << 8 | quint8(data[at + 1]));
+    }
 } // namespace
 
 quint16 checkOf(const char *data, int size)

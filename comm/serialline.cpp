@@ -411,7 +411,6 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
 {
     using Step = SerialMatch::Step;
 
-
     const bool framed = step.kind == Step::Frame || step.kind == Step::Drop || step.kind == Step::Undecided;
     if (step.uses) {
         const int i = indexOf(step.uses);
@@ -494,8 +493,8 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     // knows); with none, a sign of life to the framed users.
     bool listened = false;
     for (const SerialUserInfo &u : qAsConst(m_users)) {
-        const bool listens = u.kind == SerialRequest::Stream
-            || (u.kind == SerialRequest::Turn && !(u.replySize && u.replySize() > 0));
+        const bool listens
+            = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && !(u.replySize && u.replySize() > 0));
         if (u.present && listens) {
             notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
             listened = true;
@@ -647,7 +646,8 @@ SerialLine::Blocker SerialLine::blockerOf(int index, qint64 now, int depth) cons
         const bool ownSilent = ownGhostAt >= 0 && ownHeardAt < ownGhostAt;
         if (othersWaiting && !ownSilent && lastSent && lastSent->user == r.user)
             return behind(otherWaiting);
-        if (firstWaiting >= 0 && !ownSilent && !(lastSent && lastSent->user != r.user && lastSent->user == m_requests.at(firstWaiting).user))
+        if (firstWaiting >= 0 && !ownSilent
+            && !(lastSent && lastSent->user != r.user && lastSent->user == m_requests.at(firstWaiting).user))
             return behind(firstWaiting);
         return b;
     }

@@ -20,8 +20,8 @@ class SerialLine;
 // port out (SerialLease), which pauses the pages on the line, and the worker then talks through
 // the line's borrow channel, whose requests the line sends once the pages' requests in flight are
 // over. A worker without a lease acquires the device before opening the port and releases it
-// after closing it; the line itself holds the device while its port is open. A holder that is destroyed gives its ports back. acquire/release and
-// the write times are thread-safe (workers borrow from their own threads); lines and lending
+// after closing it; the line itself holds the device while its port is open. A holder that is destroyed gives its ports
+// back. acquire/release and the write times are thread-safe (workers borrow from their own threads); lines and lending
 // belong to the GUI thread, the borrow channels are found from any.
 //
 // A line is known by its device only while it has that device (open, or lent to a worker): once

@@ -62,8 +62,8 @@ void SimPort::unplug()
     present = false;
     m_in.clear();
     if (m_open && m_listener)
-        m_listener->ioFailed(
-            SerialLine::portProblem(name, QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory")));
+        m_listener->ioFailed(SerialLine::portProblem(
+            name, QSerialPort::DeviceNotFoundError, QStringLiteral("No such file or directory")));
 }
 
 void SimScheduler::at(qint64 time, std::function<void()> event)

@@ -59,8 +59,7 @@ QByteArray SimCoupler::paramReply() const
 void SimCoupler::receive(const QByteArray &bytes)
 {
     m_pending.append(bytes);
-    while (!m_pending.isEmpty() && takeRequest()) {
-    }
+    while (!m_pending.isEmpty() && takeRequest()) { }
 }
 
 bool SimCoupler::takeRequest()
@@ -126,8 +125,8 @@ bool SimCoupler::takeRequest()
         const int messages = int(m_random() % 3);
         QByteArray stream;
         for (int i = 0; i < messages; ++i)
-            stream += "Rx slot=" + QByteArray::number(int(m_random() % 8)) + " n="
-                + QByteArray::number(named(Monitor, ++m_counter[Monitor])) + "#";
+            stream += "Rx slot=" + QByteArray::number(int(m_random() % 8))
+                + " n=" + QByteArray::number(named(Monitor, ++m_counter[Monitor])) + "#";
         if (!stream.isEmpty())
             answer(Monitor, stream, true);
         return true;

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <arpa/inet.h>

@@ -66,8 +66,8 @@ private slots:
         const int whole = SerialFrame::Match::Whole;
         const QByteArray weigh = PlugFrame::build(0x14, 0x00, hex("00 00 00 03 E8 00 00 00 00 00 00 03 E8"));
         QTest::newRow("weighing frame") << weigh + char(0x5A) << 0 << whole << weigh.size() << true;
-        QTest::newRow("weighing frame by its length") << weigh + char(0x5A) << weigh.size() << whole << weigh.size()
-                                                      << true;
+        QTest::newRow("weighing frame by its length")
+            << weigh + char(0x5A) << weigh.size() << whole << weigh.size() << true;
         QTest::newRow("frame without its end byte yet") << weigh << 0 << part << 0 << false;
         QTest::newRow("frame of known size without its end byte yet") << weigh << weigh.size() << part << 0 << false;
         // A payload that holds 0x5A: no shorter run passes the check, and the length agrees.

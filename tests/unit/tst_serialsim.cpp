@@ -189,7 +189,10 @@ SimPage::SimPage(Schedule *schedule, PageKind kind, Module module, int channel)
     connect(&serial, &SerialLink::frameReceived, this, &SimPage::frame);
     connect(&serial, &SerialLink::bytesHeard, this, [this] { heard(); });
     connect(&serial, &SerialLink::requestLeft, this, [this](quint64 id) {
-        m_schedule->trace(QStringLiteral("%1 page of %2 sent %3").arg(QLatin1String(kindNames[this->kind])).arg(this->module).arg(id));
+        m_schedule->trace(QStringLiteral("%1 page of %2 sent %3")
+                              .arg(QLatin1String(kindNames[this->kind]))
+                              .arg(this->module)
+                              .arg(id));
         if (!m_opening)
             miss();
     });
@@ -204,7 +207,8 @@ SimPage::SimPage(Schedule *schedule, PageKind kind, Module module, int channel)
                                   .arg(id)
                                   .arg(int(outcome))
                                   .arg(sent));
-            if (outcome == SerialLink::Answered && (this->kind == Weighing || this->kind == Factory || this->kind == IoMonitor))
+            if (outcome == SerialLink::Answered
+                && (this->kind == Weighing || this->kind == Factory || this->kind == IoMonitor))
                 m_count = 0;
             if (outcome == SerialLink::Failed) {
                 m_problem = reason;
@@ -231,7 +235,8 @@ QByteArray SimPage::poll()
     case IoLinkPage: {
         const int port = int(m_schedule->random() % 4);
         const int command = m_schedule->random() % 8 == 0 ? IOLINK_GET_DEVICEINFO : IOLINK_GET_PORT;
-        return char(PlugFrame::requestPrefix) + PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
+        return char(PlugFrame::requestPrefix)
+            + PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
     }
     case IoMonitor:
         return frameSerialIoPoll(buildIoPoll(QByteArray()));
@@ -244,7 +249,10 @@ void SimPage::link()
 {
     if (m_linked)
         return;
-    m_schedule->trace(QStringLiteral("%1 page of %2 links as user %3").arg(QLatin1String(kindNames[kind])).arg(module).arg(serial.id()));
+    m_schedule->trace(QStringLiteral("%1 page of %2 links as user %3")
+                          .arg(QLatin1String(kindNames[kind]))
+                          .arg(module)
+                          .arg(serial.id()));
     m_linked = true;
     m_down = false;
     m_count = 0;
@@ -324,7 +332,10 @@ void SimPage::frame(const QByteArray &bytes)
 {
     if (!m_linked)
         return;
-    m_schedule->trace(QStringLiteral("%1 page of %2 got %3").arg(QLatin1String(kindNames[kind])).arg(module).arg(QString(bytes.toHex(' '))));
+    m_schedule->trace(QStringLiteral("%1 page of %2 got %3")
+                          .arg(QLatin1String(kindNames[kind]))
+                          .arg(module)
+                          .arg(QString(bytes.toHex(' '))));
     received << bytes;
     const qint64 now = m_schedule->sim.clock.now();
     if (kind == IoMonitor) {
@@ -540,7 +551,8 @@ void Schedule::checkLosses(const QList<SimCoupler::Sent> &sent)
                           .arg(page->downAt - from)
                           .arg(loss));
         else if (page->isDown() && page->downReason.isEmpty())
-            violation(QStringLiteral("the %1 page went down without a reason").arg(QLatin1String(kindNames[page->kind])));
+            violation(
+                QStringLiteral("the %1 page went down without a reason").arg(QLatin1String(kindNames[page->kind])));
     }
 }
 
@@ -564,7 +576,8 @@ void Schedule::checkLease(const QList<SimCoupler::Sent> &sent)
             owner = page;
         }
         for (SimPage *page : qAsConst(pages)) {
-            if (owner && page != owner && page->kind == owner->kind && (page->kind == Weighing || page->kind == Factory))
+            if (owner && page != owner && page->kind == owner->kind
+                && (page->kind == Weighing || page->kind == Factory))
                 ++alike;
         }
         if (!owner || alike > 0 || owner->unlinkedAt >= 0 || owner->linkedAt < 0 || owner->isDown())
@@ -641,9 +654,8 @@ bool Schedule::run(QString *failure)
     // The pages: one weighing page or two (two weighing modules asked in the same words, or on
     // other channels), a factory page, the IO-Link link, the I/O monitor, the communication
     // monitor, each present or not.
-    const auto add = [this](PageKind kind, Module module, int channel) {
-        pages << new SimPage(this, kind, module, channel);
-    };
+    const auto add
+        = [this](PageKind kind, Module module, int channel) { pages << new SimPage(this, kind, module, channel); };
     if (random() % 4 != 0)
         add(Weighing, SimCoupler::WeighA, 0);
     if (random() % 3 == 0)
@@ -778,7 +790,8 @@ QByteArray randomBytes(std::minstd_rand &random, int size, bool without5A = fals
 // The I/O monitor's serial reply for image.
 QByteArray ioReply(const QByteArray &image)
 {
-    QByteArray reply = QByteArray(1, char(SerialFrame::head)) + char(image.size() >> 8) + char(image.size() & 0xFF) + image;
+    QByteArray reply
+        = QByteArray(1, char(SerialFrame::head)) + char(image.size() >> 8) + char(image.size() & 0xFF) + image;
     const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
     return reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
 }
@@ -845,7 +858,8 @@ private slots:
                     return frame + char(SerialFrame::end);
                 }
                 case 1: {
-                    QByteArray payload = QByteArray(1, '\1') + randomBytes(random, ioLinkReplyPayloadSize(IOLINK_GET_PORT) - 1);
+                    QByteArray payload
+                        = QByteArray(1, '\1') + randomBytes(random, ioLinkReplyPayloadSize(IOLINK_GET_PORT) - 1);
                     const QByteArray frame = PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, payload);
                     replies[1] << frame;
                     return frame + char(SerialFrame::end);
@@ -947,7 +961,8 @@ private slots:
                 continue;
             }
             if (!failure.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("seed %1 (replay with RIVUDO_SIM_SEED=%1): %2").arg(seed).arg(failure)));
+                QFAIL(
+                    qPrintable(QStringLiteral("seed %1 (replay with RIVUDO_SIM_SEED=%1): %2").arg(seed).arg(failure)));
             ++ran;
         }
         qInfo().noquote() << ran << "schedules in" << clock.elapsed() << "ms";
