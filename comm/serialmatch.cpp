@@ -358,9 +358,11 @@ Step borrowStep(const Input &in, const Request &b)
         if (mayBeFrame && in.now - lastArrival(in) < borrowHoldMs)
             return Step();
         // Its answer never begins with a frame's head: what does before it is the rest of a
-        // page's reply, up to its end byte.
+        // page's reply, up to its end byte, which may still be coming.
         if (!b.answerBegun) {
             const int end = rx.indexOf(char(SerialFrame::end));
+            if (end < 0 && in.now - lastArrival(in) < borrowHoldMs)
+                return Step();
             return bytesStep(Step::Drop, rx.left(end < 0 ? 1 : end + 1), 0);
         }
     }

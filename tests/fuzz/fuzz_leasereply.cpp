@@ -10,7 +10,8 @@
 // What a scan or a download that was lent the port reads while the coupler's pages' late replies
 // come too, matched as the line matches it: the borrower's answer, the page replies taken aside
 // and what is held are the bytes read, nothing lost or made up; each page reply taken aside is
-// a whole checked frame, and the answer never begins with one.
+// a whole checked frame (or, before the answer, bytes that can become none), and the answer
+// never begins with one.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray read(reinterpret_cast<const char *>(data), int(size));
@@ -63,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     borrow.answerEnded = borrow.answerEnded || s.answerEnds;
                 } else {
                     const QByteArray frame = rx.left(s.take - 1);
-                    if (quint8(rx.at(s.take - 1)) != SerialFrame::end || !SerialFrame::checks(frame))
+                    const bool whole = quint8(rx.at(s.take - 1)) == SerialFrame::end && SerialFrame::checks(frame);
+                    // Before the answer begins, bytes that can become no frame are what is left
+                    // of a page's reply, and dropped; all else taken aside is a whole frame.
+                    if (!whole && !(s.kind == SerialMatch::Step::Drop && !borrow.answerBegun))
                         __builtin_trap();
                     pages += rx.left(s.take);
                 }
