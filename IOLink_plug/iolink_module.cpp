@@ -189,7 +189,7 @@ void IoLink_Module::sendStep()
         auto *link = new SerialLink(this);
         // Replies say what they answer: the link takes the IO-Link frames whenever they come,
         // and its requests need not wait for another page's reply.
-        link->setClaim(&IoLink_Module::claimReply);
+        link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         if (!link->open(portName)) {
             const QString problem = link->errorString();
             delete link;

@@ -88,9 +88,7 @@ qint64 PlugFrame::sizeFromLength(const QByteArray &frameSoFar)
     if (frameSoFar.size() < 2)
         return frameSoFar.isEmpty() || quint8(frameSoFar.at(0)) == head ? 0 : -1;
     const quint8 type = quint8(frameSoFar.at(1));
-    if (quint8(frameSoFar.at(0)) != head || (type != typeWeigh && type != typeIoLink))
+    if (quint8(frameSoFar.at(0)) != head || !SerialFrame::isPlugType(type))
         return -1;
-    if (frameSoFar.size() < 7)
-        return 0;
-    return qint64(payloadLength(frameSoFar)) + 9;
+    return SerialFrame::sizeFromLength(frameSoFar);
 }

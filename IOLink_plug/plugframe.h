@@ -16,8 +16,8 @@ class PlugFrame
 public:
     static constexpr quint8 head = SerialFrame::head;
     static constexpr quint8 split = SerialFrame::end;
-    static constexpr quint8 typeWeigh = 0x14;
-    static constexpr quint8 typeIoLink = 0x15;
+    static constexpr quint8 typeWeigh = SerialFrame::weighType;
+    static constexpr quint8 typeIoLink = SerialFrame::ioLinkType;
     // Byte a request is prefixed with on the serial link.
     static constexpr quint8 requestPrefix = 0x43;
     // Bytes kept while waiting for a frame to complete; noise beyond that is dropped.

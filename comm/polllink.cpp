@@ -31,7 +31,7 @@ void PollLink::setCutter(FrameCutter cutter)
     m_cutter = std::move(cutter);
 }
 
-void PollLink::setReplySize(SerialLink::ReplySize size)
+void PollLink::setReplySize(ReplySize size)
 {
     m_replySize = std::move(size);
 }
@@ -95,19 +95,10 @@ bool PollLink::start(const Settings &settings)
                         miss();
                 });
         }
-        // Every read comes here whole: what answers a poll may be less than a frame. The poll
-        // holds the coupler's line until its reply is whole by the page's own rule, or for one
-        // period.
-        const FrameCutter cutter = m_cutter;
-        const bool anyBytes = settings.anyBytesAnswer || !cutter;
-        m_serial->setReplyEnd([cutter, anyBytes](const QByteArray &reply) {
-            if (anyBytes && !cutter)
-                return !reply.isEmpty();
-            QByteArray copy = reply;
-            return !cutter(copy).isEmpty();
-        });
+        // The poll holds the coupler's line until its reply is whole (by its size where the page
+        // knows it, else at its first bytes), or for one period.
         m_serial->setReplyWait(qBound(1, settings.periodMs, SerialLink::defaultReplyWaitMs * 4));
-        m_serial->setReplySize(m_replySize);
+        m_serial->setReplySize(m_replySize ? m_replySize() : 0);
         m_serial->setStreaming(settings.streams);
         if (!m_serial->open(settings.portName)) {
             m_error = m_serial->errorString();
@@ -213,6 +204,7 @@ void PollLink::poll(bool counted)
     if (serial && !frame.isEmpty()) {
         // Counted by what becomes of it: as it leaves, or as it fails (the port gone or taken).
         QPointer<PollLink> self(this);
+        m_serial->setReplySize(m_replySize ? m_replySize() : 0);
         m_uncounted = !counted;
         const bool handed = m_serial->write(frame);
         if (!self)

@@ -57,6 +57,8 @@ public:
 
     // The frame to send on a tick; an empty one sends nothing that tick (misses still count).
     using PollBuilder = std::function<QByteArray()>;
+    // The size of a whole reply from its head 0xA5 on, when the page knows it; 0 when not.
+    using ReplySize = std::function<int()>;
 
     explicit PollLink(QObject *parent = nullptr);
     ~PollLink() override;
@@ -65,8 +67,9 @@ public:
     // Without a cutter each datagram (or serial read) is one frame.
     void setCutter(FrameCutter cutter);
     // Over the serial link: the size of a whole reply from its head 0xA5 on, when the page knows
-    // it (0 when not), so that nothing inside a reply is taken for another user's frame.
-    void setReplySize(SerialLink::ReplySize size);
+    // it (0 when not: then any bytes answer a poll), so that nothing inside a reply is taken for
+    // another user's frame.
+    void setReplySize(ReplySize size);
 
     // Opens the transport and starts polling; false, with errorString(), when the socket cannot be
     // bound or the port cannot be had. Safe to call while running (restarts).
@@ -115,7 +118,7 @@ private:
     Settings m_settings;
     PollBuilder m_builder;
     FrameCutter m_cutter;
-    SerialLink::ReplySize m_replySize;
+    ReplySize m_replySize;
     QTimer *m_timer = nullptr;
     QUdpSocket *m_udp = nullptr;
     SerialLink *m_serial = nullptr;

@@ -8,6 +8,7 @@
 #include "pagefactory.h"
 
 #include <QDateTime>
+#include <QTreeWidgetItem>
 #include <QFileInfo>
 #include <QHash>
 
@@ -45,6 +46,16 @@ modulebase::modulebase(QString name, QString family)
 {
     xmlPath = AppPaths::find(QStringLiteral("/ModuleParameter/%1/ModuleParameter.xml").arg(Family));
     loadDescription();
+}
+
+QString modulebase::treeName() const
+{
+    if (const auto *item = dynamic_cast<const QTreeWidgetItem *>(this)) {
+        const QString text = item->text(0);
+        if (!text.isEmpty())
+            return text;
+    }
+    return ModuleShowName;
 }
 
 modulebase::~modulebase()

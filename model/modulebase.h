@@ -35,6 +35,8 @@ public:
     void loadLanguage(int language);
     // pageList without the pages that were destroyed elsewhere (with the tab widget showing them).
     QList<menubase *> livePages();
+    // The name the user sees for it in the module tree ("RV-WT2_3" for a sub-module in slot 3).
+    QString treeName() const;
 
     int kind = 0;
     CONNEST_TYPE connType = CONNEST_NONE;

@@ -81,9 +81,18 @@ QByteArray Weigh_Form::buildFrame(int command, QByteArray payload)
     return WeighCodec::request(command, payload);
 }
 
-int Weigh_Form::replySize(const QByteArray &frameSoFar) const
+FrameClaim Weigh_Form::claim() const
 {
-    return WeighCodec::pageReplySize(frameSoFar, channelCount);
+    return &WeighCodec::panelReplySize;
+}
+
+void Weigh_Form::commandFailed(const QByteArray &frame, const QString &why)
+{
+    // A command names its channel in its first payload byte.
+    if (frame.size() < 8)
+        return;
+    if (weighingconfig *panel = channelMap.value(quint8(frame.at(7))))
+        panel->commandFailed(quint8(frame.at(2)), why);
 }
 
 QByteArray Weigh_Form::pollFrame()
@@ -107,6 +116,11 @@ void Weigh_Form::connectLink()
     if (!openLink()) {
         pushButton_conset->setChecked(false);
         Prompts::warning(this, tr("错误"), tr("称重需要串口连接"));
+        return;
+    }
+    // Another weighing module holds the line: one click links once it has let go.
+    if (linkRefused()) {
+        pushButton_conset->setChecked(false);
         return;
     }
     writeOpening(pollFrame());

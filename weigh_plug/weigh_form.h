@@ -45,7 +45,8 @@ protected:
     void buildPage() override;
     QByteArray pollFrame() override;
     void showLinkUp() override;
-    int replySize(const QByteArray &frameSoFar) const override;
+    FrameClaim claim() const override;
+    void commandFailed(const QByteArray &frame, const QString &why) override;
 
 private:
     void buildChannels();

@@ -98,6 +98,11 @@ int pageReplySize(const QByteArray &frameSoFar, int channels)
     return size;
 }
 
+int panelReplySize(const QByteArray &frameSoFar)
+{
+    return pageReplySize(frameSoFar, 2);
+}
+
 int factoryReplySize(const QByteArray &frameSoFar)
 {
     const int size = replySize(frameSoFar, [](quint8 command) {

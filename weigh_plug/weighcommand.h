@@ -1,6 +1,8 @@
 #ifndef WEIGHCOMMAND_H
 #define WEIGHCOMMAND_H
 
+#include "serialframe.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,6 +23,9 @@ enum WeighCommand : quint8 {
 
 // The byte codecs of the weighing pages, apart from the widgets that use them.
 namespace WeighCodec {
+
+// The type byte of every weighing plug frame.
+constexpr quint8 frameType = SerialFrame::weighType;
 
 // A weighing request frame (type 0x14) for command and payload.
 QByteArray request(int command, const QByteArray &payload);
@@ -43,6 +48,8 @@ bool splitFactoryReply(const QByteArray &frame, int *command, QByteArray *data);
 // channels) or of the factory page, from its first bytes (head first): 0 while they are too few,
 // -1 for a frame of neither.
 int pageReplySize(const QByteArray &frameSoFar, int channels);
+// The weighing page's replies, for its two channels.
+int panelReplySize(const QByteArray &frameSoFar);
 int factoryReplySize(const QByteArray &frameSoFar);
 
 // Tenths of a unit as shown with one decimal: a 32-bit big-endian number at offset, signed for

@@ -70,9 +70,20 @@ void weighing_Factory_calibForm::sendCalibPoint(int channel, int value)
     buildFrame(WEIGH_FACTORY_POINT, QByteArray(1, char(channel)) + WeighCodec::bigEndian32(quint32(value)));
 }
 
-int weighing_Factory_calibForm::replySize(const QByteArray &frameSoFar) const
+FrameClaim weighing_Factory_calibForm::claim() const
 {
-    return WeighCodec::factoryReplySize(frameSoFar);
+    return &WeighCodec::factoryReplySize;
+}
+
+void weighing_Factory_calibForm::commandFailed(const QByteArray &frame, const QString &why)
+{
+    if (frame.size() < 9)
+        return;
+    const int command = quint8(frame.at(2));
+    const int channel = quint8(frame.at(7)) + 1;
+    const QString what = command == WEIGH_FACTORY_END ? tr("通道%1完成校准失败").arg(channel)
+                                                      : tr("通道%1校准点发送失败").arg(channel);
+    showProblem(tr("%1：%2").arg(what, why));
 }
 
 QByteArray weighing_Factory_calibForm::pollFrame()
@@ -96,6 +107,11 @@ void weighing_Factory_calibForm::connectLink()
     if (!openLink()) {
         ui->pushButton->setChecked(false);
         Prompts::warning(this, tr("错误"), tr("称重需要串口连接"));
+        return;
+    }
+    // Another weighing module holds the line: one click links once it has let go.
+    if (linkRefused()) {
+        ui->pushButton->setChecked(false);
         return;
     }
     sendQueue.append(pollFrame());

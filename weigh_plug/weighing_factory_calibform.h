@@ -50,7 +50,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     QByteArray pollFrame() override;
     void showLinkUp() override;
-    int replySize(const QByteArray &frameSoFar) const override;
+    FrameClaim claim() const override;
+    void commandFailed(const QByteArray &frame, const QString &why) override;
     // The raw values name no channel: the first payload byte of a reply is data.
     bool repliesNameChannel() const override { return false; }
 

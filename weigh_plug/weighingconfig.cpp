@@ -108,6 +108,16 @@ int weighingconfig::dispatchReply(int command, QByteArray data)
     return 0;
 }
 
+void weighingconfig::commandFailed(int command, const QString &why)
+{
+    for (const ReplyLines &lines : replyLines) {
+        if (lines.command == command) {
+            ui->textBrowser->append(tr("%1：%2").arg(tr(lines.failure), why));
+            return;
+        }
+    }
+}
+
 void weighingconfig::setConnected(bool connected)
 {
     for (QWidget *w : { static_cast<QWidget *>(ui->pushButton_clr_tare),

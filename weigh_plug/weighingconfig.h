@@ -24,6 +24,8 @@ public:
     void sendCommand(int command, QByteArray payload);
     // A reply for this channel; 1 when a handler took it (and for 0xFF), else 0.
     int dispatchReply(int command, QByteArray data);
+    // The command did not go out or was not answered: its failure line, with why.
+    void commandFailed(int command, const QString &why);
     void setConnected(bool connected);
 
     modulebase *owner = nullptr;

@@ -6,21 +6,23 @@
 #include "weighcommand.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimerEvent>
 
 namespace {
 constexpr int tickMs = 100;
 // The link is taken down on the tick after this many unanswered frames.
 constexpr int missLimit = 5;
+// A command's reply is awaited longer than a poll's: the module may take its time over a
+// calibration, and the user is told when it does not answer at all.
+constexpr int commandWaitMs = SerialLink::defaultFrameWaitMs;
 } // namespace
 
 WeighLinkPage::WeighLinkPage(QWidget *parent)
     : menubase(parent)
     , m_link(new SerialLink(this))
 {
-    // The replies name their command and channel: the page takes its own whenever they come.
-    m_link->setClaim([this](const QByteArray &frameSoFar) { return replySize(frameSoFar); });
-    // A weighing module answers within a few ticks; past that another page asking the same may go.
+    // A weighing module answers within a few ticks.
     m_link->setReplyWait(3 * tickMs);
     connect(m_link, &SerialLink::frameReceived, this, &WeighLinkPage::com_messageReceive);
     // Any byte counts as an answer, framed or not.
@@ -28,7 +30,8 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
     connect(m_link, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
     connect(m_link, &SerialLink::requestLeft, this, &WeighLinkPage::requestLeft);
     connect(m_link, &SerialLink::requestEnded, this,
-        [this](quint64, SerialLink::Outcome outcome, bool sent, const QString &reason) {
+        [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
+            commandEnded(id, outcome, reason);
             requestEnded(outcome, sent, reason);
         });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
@@ -43,7 +46,7 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
         else
             showProblem(linkUp ? QString() : m_problem);
     });
-    // A reply that could be another module's is said, not shown; the note stays while the page's
+    // A reply another page takes as well is said, not shown; the note stays while the page's
     // own replies keep coming.
     connect(m_link, &SerialLink::replyUndecided, this, [this](const QString &text) {
         if (uart)
@@ -60,18 +63,24 @@ WeighLinkPage::~WeighLinkPage()
 
 bool WeighLinkPage::write(const QByteArray &frame, bool counted)
 {
+    return send(frame, counted) != 0;
+}
+
+quint64 WeighLinkPage::send(const QByteArray &frame, bool counted, int waitMs)
+{
     if (!uart || !owner)
-        return false;
+        return 0;
     if (!uart->isOpen() && !joinLine()) {
         if (counted)
             ++noReplyCount;
-        return false;
+        if (m_refused)
+            noteProblem(uart->errorString());
+        return 0;
     }
-    const bool handed = uart->write(WeighCodec::onWire(frame));
-    if (handed)
-        return true;
-    noteProblem(uart->lastError());
-    return false;
+    const quint64 id = uart->send(WeighCodec::onWire(frame), waitMs);
+    if (!id)
+        noteProblem(uart->lastError());
+    return id;
 }
 
 bool WeighLinkPage::writeOpening(const QByteArray &frame)
@@ -80,6 +89,28 @@ bool WeighLinkPage::writeOpening(const QByteArray &frame)
     const bool handed = write(frame, false);
     m_opening = false;
     return handed;
+}
+
+void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, const QString &reason)
+{
+    const auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return;
+    const QByteArray frame = it.value();
+    m_commands.erase(it);
+    switch (outcome) {
+    case SerialLink::Answered:
+    case SerialLink::Replaced:
+    case SerialLink::Abandoned:
+        return;
+    case SerialLink::Expired:
+        commandFailed(frame, tr("模块在%1毫秒内未应答").arg(m_link->replyWait()));
+        return;
+    case SerialLink::Withdrawn:
+    case SerialLink::Failed:
+        commandFailed(frame, reason.isEmpty() ? tr("请求未发出") : reason);
+        return;
+    }
 }
 
 void WeighLinkPage::requestLeft()
@@ -98,18 +129,26 @@ void WeighLinkPage::requestEnded(SerialLink::Outcome outcome, bool sent, const Q
     if (outcome == SerialLink::Failed)
         noteProblem(reason);
     // What left the line counted as it left; a request that never did counts when it failed,
-    // or when the page's own unanswered requests kept it back past its wait.
-    if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
+    // or when the next tick's stood in for it while the page's own went unanswered.
+    if (!sent && !m_opening
+        && (outcome == SerialLink::Failed || outcome == SerialLink::Expired || outcome == SerialLink::Replaced))
         ++noReplyCount;
 }
 
 bool WeighLinkPage::joinLine()
 {
+    m_link->setClaim(WeighCodec::frameType, claim());
+    m_link->setSubModule(quint64(quintptr(owner)), owner ? owner->treeName() : QString());
     if (uart->open(linkPortName())) {
         // Linked while a scan or a download has the port: the page says so at once.
         if (uart->isPaused())
             showProblem(holdText());
         return true;
+    }
+    // Another weighing module's page holds the line: the page stays unlinked and says so.
+    if (uart->isRefused()) {
+        m_refused = true;
+        return false;
     }
     // Missing, held by another program, no permission: said on the page at once, and tried again
     // at each tick, so the page links once the port is back.
@@ -174,7 +213,13 @@ bool WeighLinkPage::openLink()
     noReplyCount = 0;
     linkUp = false;
     m_problem.clear();
-    joinLine();
+    m_refused = false;
+    if (!joinLine() && m_refused) {
+        const QString why = uart->errorString();
+        closeLink();
+        showProblem(why);
+        return true;
+    }
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
     return true;
@@ -211,9 +256,18 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
         return;
     const bool queued = !sendQueue.isEmpty();
     const QByteArray frame = queued ? sendQueue.first() : pollFrame();
-    // A frame that cannot go out stays queued for when the port is back.
-    if (write(frame) && queued)
+    const bool command = queued && frame != pollFrame();
+    QPointer<WeighLinkPage> self(this);
+    const quint64 id = send(frame, true, command ? commandWaitMs : 0);
+    if (!self)
+        return;
+    if (queued)
         sendQueue.removeFirst();
+    // A command ends in a word: its reply, or why it did not go out or was not answered.
+    if (command && id)
+        m_commands.insert(id, frame);
+    else if (command)
+        commandFailed(frame, m_problem.isEmpty() ? tr("请求未发出") : m_problem);
 }
 
 void WeighLinkPage::eth_messageReceive() { }

@@ -6,6 +6,7 @@
 #include "seriallink.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 class QLabel;
@@ -15,12 +16,16 @@ class QLabel;
 // the replies are plug frames the page claims, and reach it whenever they come. The link is taken
 // down on the tick after more than five frames went unanswered. What counts is what became of
 // the page's requests: each that left the line counts until the module is heard (a frame of the
-// page or any byte nobody else's), as does each that failed (the port gone or taken) or was kept
-// back past its wait by the page's own unanswered requests; one withdrawn or waiting while a scan
-// or a download has borrowed the port does not, and the count starts afresh when the port is lent
-// and when it is back. The page shows one state at a time: linked without an error, or not linked
-// with the reason; while a scan or a download has the port it says its values are on hold, from
-// the moment it links. Replies go to dispatchFrame.
+// page or any byte nobody else's), as does each that failed (the port gone or taken); one
+// withdrawn or waiting while a scan or a download has borrowed the port does not, and the count
+// starts afresh when the port is lent and when it is back. The page shows one state at a time:
+// linked without an error, or not linked with the reason; while a scan or a download has the port
+// it says its values are on hold, from the moment it links. Replies go to dispatchFrame.
+//
+// A coupler cannot address two weighing modules apart: while another weighing module's page
+// holds the line, linking is refused with a word naming it, and the page stays unlinked.
+// Every command the user gives (a queued frame other than the poll) ends in a word: its reply,
+// or commandFailed with why it did not go out or was not answered.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -55,8 +60,10 @@ protected:
     virtual QByteArray pollFrame() = 0;
     // The first bytes have come since the link was opened.
     virtual void showLinkUp() = 0;
-    // The size of a reply of this page from its first bytes (the line's claim).
-    virtual int replySize(const QByteArray &frameSoFar) const = 0;
+    // The replies of this page by their first bytes (the line's claim).
+    virtual FrameClaim claim() const = 0;
+    // A command of the page (frame) did not go out or was not answered; why says which.
+    virtual void commandFailed(const QByteArray &frame, const QString &why) = 0;
     // Where the page says what went wrong with its link; made by the page with its form.
     void setProblemLabel(QLabel *label);
     // Says why the link is down or cannot carry the page's frames; empty hides it.
@@ -69,19 +76,26 @@ protected:
     // What the page's link button does when checked (on) or unchecked.
     void setLinked(bool on);
     // The link on the owner's serial port, ticking; false, with nothing done, when the owner
-    // is not reached over a serial port.
+    // is not reached over a serial port. When another weighing module's page holds the line, the
+    // page is left unlinked with the reason shown, and linkRefused() tells.
     bool openLink();
+    bool linkRefused() const { return m_refused; }
     // Stops the tick and lets the port go.
     void closeLink();
     // False, with the reason kept for the page to show, when nothing went out. A frame that
     // cannot reach a line at all counts as unanswered when counted.
     bool write(const QByteArray &frame, bool counted = true);
+    // The same, with the request's id (0: nothing went out); waitMs: how long its reply is
+    // awaited (0: a poll's wait).
+    quint64 send(const QByteArray &frame, bool counted = true, int waitMs = 0);
     // The frame a link opens with, written at once and not counted.
     bool writeOpening(const QByteArray &frame);
 
 private:
     bool joinLine();
     QString linkPortName() const;
+    // What a command's request came to: a failure is said on the page.
+    void commandEnded(quint64 id, SerialLink::Outcome outcome, const QString &reason);
     QString holdText() const;
     // A sign of life from the module: the first makes the link up.
     void heard();
@@ -99,6 +113,10 @@ private:
     QLabel *m_problemLabel = nullptr;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;
+    // Another sub-module of the kind holds the line.
+    bool m_refused = false;
+    // The commands handed to the line and not yet ended, by request id.
+    QHash<quint64, QByteArray> m_commands;
 };
 
 #endif

@@ -67,6 +67,14 @@ Match at(const QByteArray &bytes, int from, int size, int maxSize, int minSize)
     return m;
 }
 
+qint64 sizeFromLength(const QByteArray &frameSoFar)
+{
+    if (frameSoFar.size() < 7)
+        return 0;
+    const auto *b = reinterpret_cast<const quint8 *>(frameSoFar.constData());
+    return 9 + (qint64(b[3]) << 24 | qint64(b[4]) << 16 | qint64(b[5]) << 8 | qint64(b[6]));
+}
+
 bool find(const QByteArray &bytes, int from, int *headAt, int *size, int maxSize)
 {
     const int n = bytes.size();

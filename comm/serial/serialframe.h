@@ -13,6 +13,13 @@ namespace SerialFrame {
 
 constexpr quint8 head = 0xA5;
 constexpr quint8 end = 0x5A;
+// The types of the plug frames the coupler's sub-modules speak: weighing and IO-Link.
+constexpr quint8 weighType = 0x14;
+constexpr quint8 ioLinkType = 0x15;
+inline bool isPlugType(quint8 type)
+{
+    return type == weighType || type == ioLinkType;
+}
 // The longest frame looked for without a size to go by.
 constexpr int maxBytes = 4096;
 
@@ -46,6 +53,10 @@ struct Match
 // Without a size it ends at the first end byte whose check holds, minSize to maxSize bytes on;
 // a part while none holds yet and maxSize has not been reached.
 Match at(const QByteArray &bytes, int from, int size = 0, int maxSize = maxBytes, int minSize = 3);
+
+// The size a typed frame (head, type, command, a 32-bit big-endian payload length, payload,
+// check) at the front of frameSoFar has by its length field: 0 while too few bytes are in.
+qint64 sizeFromLength(const QByteArray &frameSoFar);
 
 // The first whole frame (found without a size) whose head is at or after from: sets headAt and
 // the frame's size. Every head is tried in order, and for each the end bytes after it, the sums

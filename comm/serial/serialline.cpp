@@ -3,14 +3,13 @@
 #include "serialborrow.h"
 #include "serialframe.h"
 #include "seriallink.h"
-#include "serialportregistry.h"
 
 #include <QDebug>
 #include <QThread>
 
 struct SerialLine::Note
 {
-    enum Kind { Left, Ended, Frame, Bytes, Heard, Undecided, LinkError, Paused };
+    enum Kind { Left, Ended, Frame, Bytes, Heard, Undecided, LinkError };
     Kind kind;
     quint64 user = 0;
     quint64 id = 0;
@@ -36,11 +35,6 @@ SerialLink::Outcome outcomeOf(SerialRequest::State state)
         return SerialLink::Answered;
     }
 }
-
-bool sameKey(const SerialRequest &a, const SerialRequest &b, bool echoed)
-{
-    return a.keyed && b.keyed && a.type == b.type && a.command == b.command && (!echoed || a.selector == b.selector);
-}
 } // namespace
 
 SerialLine::SerialLine(const QString &portName, QObject *parent)
@@ -62,7 +56,6 @@ SerialLine::SerialLine(const QString &portName, std::unique_ptr<SerialIo> io, Se
     }
     m_io->setListener(this);
     m_clock->setWake([this] { pump(); });
-    m_quietSince = m_clock->now();
 }
 
 SerialLine::~SerialLine()
@@ -152,6 +145,15 @@ int SerialLine::indexOf(quint64 id) const
     return -1;
 }
 
+int SerialLine::pendingLease() const
+{
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (m_requests.at(i).kind == SerialRequest::Lease && m_requests.at(i).isPending())
+            return i;
+    }
+    return -1;
+}
+
 int SerialLine::userCount() const
 {
     int count = 0;
@@ -162,15 +164,26 @@ int SerialLine::userCount() const
     return count;
 }
 
-void SerialLine::attach(SerialLink *link)
+bool SerialLine::attach(SerialLink *link, QString *problem)
 {
-    if (SerialUserInfo *u = infoOf(link->id())) {
-        // Joined again: the late replies to what it asked before are its own once more.
-        *u = link->info();
-    } else {
-        m_users.append(link->info());
+    const SerialUserInfo info = link->info();
+    if (info.kind == SerialRequest::Framed) {
+        for (const SerialUserInfo &u : qAsConst(m_users)) {
+            if (u.present && u.id != info.id && u.kind == SerialRequest::Framed && u.frameType == info.frameType
+                && u.subModule != info.subModule) {
+                if (problem)
+                    *problem = tr("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面")
+                                   .arg(u.subModuleName, m_portName);
+                return false;
+            }
+        }
     }
-    m_links.insert(link->id(), link);
+    if (SerialUserInfo *u = infoOf(info.id))
+        *u = info;
+    else
+        m_users.append(info);
+    m_links.insert(info.id, link);
+    return true;
 }
 
 void SerialLine::detach(SerialLink *link)
@@ -179,11 +192,6 @@ void SerialLine::detach(SerialLink *link)
     if (!u || !u->present)
         return;
     u->present = false;
-    // Its late replies are still told by the size it last had; nothing of the page is called any
-    // more (it may be on its way out).
-    u->claim = nullptr;
-    u->replySize = nullptr;
-    u->replyEnd = nullptr;
     m_links.remove(link->id());
     for (SerialRequest &r : m_requests) {
         if (r.user != link->id())
@@ -198,12 +206,11 @@ void SerialLine::detach(SerialLink *link)
         // can no longer come: the coupler answers on when the port is opened again.
         closePort();
         m_rx.clear();
-        m_unsettled = false;
     }
     pump();
 }
 
-quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *problem)
+quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitMs, QString *problem)
 {
     SerialUserInfo *u = infoOf(link->id());
     if (!u || !u->present) {
@@ -211,16 +218,18 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *
             *problem = tr("串口%1未打开").arg(m_portName);
         return 0;
     }
-    *u = link->info();
-    u->lastReplySize = u->replySize ? qMax(0, u->replySize()) : 0;
+    // What it knows of its replies may have changed since it joined (an I/O image resized).
+    u->replySize = link->info().replySize;
     const qint64 now = m_clock->now();
     SerialRequest r;
     r.id = ++m_nextId;
     r.user = link->id();
     r.kind = u->kind;
     r.bytes = bytes;
-    r.waitMs = link->replyWait();
+    r.waitMs = waitMs;
     r.queuedAt = now;
+    r.echoed = u->selectorEchoed;
+    r.replySize = r.kind == SerialRequest::Turn ? u->replySize : 0;
     if (r.kind == SerialRequest::Framed)
         r.readKey();
     // A newer request stands in for an older one still waiting: a turn-taking user's poll that
@@ -237,6 +246,7 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, QString *
     QList<Note> notes;
     if (at >= 0) {
         endUnsent(at, SerialRequest::Withdrawn, now, notes);
+        notes.last().outcome = SerialLink::Replaced;
         m_requests.insert(at + 1, r);
     } else {
         m_requests.append(r);
@@ -262,17 +272,6 @@ bool SerialLine::hasPending(const SerialLink *link) const
             return true;
     }
     return false;
-}
-
-quint64 SerialLine::lastTurnUser() const
-{
-    const SerialRequest *last = nullptr;
-    for (const SerialRequest &r : m_requests) {
-        if (r.kind == SerialRequest::Turn && r.sentAt >= 0 && r.state != SerialRequest::Failed
-            && (!last || r.sentAt >= last->sentAt))
-            last = &r;
-    }
-    return last ? last->user : 0;
 }
 
 void SerialLine::ioReadable()
@@ -327,26 +326,10 @@ void SerialLine::serve(int ms)
 
 void SerialLine::reap(qint64 now)
 {
-    const quint64 lastTurn = [this] {
-        const SerialRequest *last = nullptr;
-        for (const SerialRequest &r : m_requests) {
-            if (r.kind == SerialRequest::Turn && r.sentAt >= 0 && r.state != SerialRequest::Failed
-                && (!last || r.sentAt >= last->sentAt))
-                last = &r;
-        }
-        return last ? last->id : quint64(0);
-    }();
     int kept = 0;
     for (int i = m_requests.size() - 1; i >= 0; --i) {
         const SerialRequest &r = m_requests.at(i);
-        bool keep = r.isPending() || r.id == lastTurn;
-        if (!keep && r.sentAt >= 0) {
-            if (r.state == SerialRequest::Answered || r.used)
-                keep = now < r.endedAt + SerialMatch::doubleGapMs;
-            else if (r.state == SerialRequest::Expired || r.state == SerialRequest::Abandoned
-                || r.state == SerialRequest::Failed)
-                keep = now < r.sentAt + SerialMatch::lateMs || now < r.deadline() + settleMs;
-        }
+        bool keep = r.isPending() || r.owed(now) || r.inFlight(now);
         if (keep && !r.isPending() && ++kept > maxKept)
             keep = false;
         if (!keep)
@@ -359,10 +342,8 @@ void SerialLine::reap(qint64 now)
         bool any = false;
         for (const SerialRequest &r : qAsConst(m_requests))
             any = any || r.user == m_users.at(i).id;
-        if (!any) {
-            m_heardAt.remove(m_users.at(i).id);
+        if (!any)
             m_users.removeAt(i);
-        }
     }
 }
 
@@ -374,13 +355,11 @@ void SerialLine::readPort(qint64 now)
     if (data.isEmpty())
         return;
     m_rx.append(data);
-    m_quietSince = now;
     m_lastByteAt = now;
 }
 
 void SerialLine::route(qint64 now, QList<Note> &notes)
 {
-    const quint64 lastTurn = lastTurnUser();
     for (int guard = 0; guard < 100000 && !m_rx.isEmpty(); ++guard) {
         SerialMatch::Input in;
         in.rx = &m_rx;
@@ -388,7 +367,6 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
         in.lastBytesAt = m_lastByteAt;
         in.users = &m_users;
         in.requests = &m_requests;
-        in.lastTurnUser = lastTurn;
         const SerialMatch::Step step = SerialMatch::next(in);
         if (step.kind == SerialMatch::Step::Wait || step.take <= 0)
             return;
@@ -397,51 +375,42 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
     }
 }
 
-void SerialLine::answer(int index, qint64 now, QList<Note> &notes)
+void SerialLine::settle(int index, qint64 now)
 {
+    // Replies that read alike are taken in order; and a module answers in order, so what it was
+    // asked before this is answered or lost.
+    const SerialRequest &answered = m_requests.at(index);
+    for (SerialRequest &r : m_requests) {
+        if (r.id == answered.id || r.sentAt < 0 || r.sentOrder > answered.sentOrder)
+            continue;
+        if (r.sameKey(answered))
+            r.settled = true;
+        if (r.sameModule(answered))
+            r.overtaken = true;
+    }
     SerialRequest &r = m_requests[index];
-    r.state = SerialRequest::Answered;
+    r.settled = true;
     r.endedAt = now;
-    if (r.kind == SerialRequest::Turn)
-        m_unsettled = false;
-    notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Answered, true, QString() };
 }
 
 void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes)
 {
     using Step = SerialMatch::Step;
+    if (qEnvironmentVariableIsSet("TRACE_LINE"))
+        qInfo() << "STEP" << now % 100000 << step.kind << step.user << step.answers << step.bytes.toHex(' ').left(80);
 
-    const bool framed = step.kind == Step::Frame || step.kind == Step::Drop || step.kind == Step::Undecided;
-    if (step.uses) {
-        const int i = indexOf(step.uses);
-        if (i >= 0) {
-            m_requests[i].used = true;
-            m_requests[i].endedAt = now;
-            if (framed) {
-                m_requests[i].reply = step.bytes;
-                m_requests[i].repeatTo = step.kind == Step::Frame ? step.user : 0;
+    if (step.answers) {
+        const int i = indexOf(step.answers);
+        if (i >= 0 && m_requests.at(i).kind != SerialRequest::Borrow) {
+            const bool awaited = m_requests.at(i).state == SerialRequest::Sent;
+            settle(i, now);
+            if (awaited) {
+                m_requests[i].state = SerialRequest::Answered;
+                notes << Note { Note::Ended, m_requests.at(i).user, step.answers, QByteArray(), SerialLink::Answered,
+                    true, QString() };
             }
         }
     }
-    if (step.answers && framed) {
-        const int i = indexOf(step.answers);
-        if (i >= 0 && m_requests.at(i).kind == SerialRequest::Framed) {
-            m_requests[i].reply = step.bytes;
-            m_requests[i].repeatTo = step.kind == Step::Frame ? step.user : 0;
-        }
-    }
-    for (quint64 id : { step.answers, step.uses }) {
-        const int i = id ? indexOf(id) : -1;
-        if (i >= 0)
-            m_heardAt.insert(m_requests.at(i).user, now);
-    }
-    // Answered, also when the reply is shown to nobody.
-    if (step.answers) {
-        const int i = indexOf(step.answers);
-        if (i >= 0 && m_requests.at(i).state == SerialRequest::Sent && m_requests.at(i).kind != SerialRequest::Borrow)
-            answer(i, now, notes);
-    }
-
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
             qDebug().noquote() << "serial line" << m_portName
@@ -452,7 +421,7 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
         qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
                            << step.told.size() << "users'";
         const QString text
-            = tr("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示").arg(m_portName);
+            = tr("串口%1上的一个应答无法分辨属于哪个页面（多个页面接受同样的应答），未显示").arg(m_portName);
         for (quint64 user : step.told)
             notes << Note { Note::Undecided, user, 0, QByteArray(), SerialLink::Answered, false, text };
         return;
@@ -462,7 +431,7 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     for (int i = 0; i < m_requests.size() && step.kind == Step::Bytes; ++i) {
         const SerialRequest &r = m_requests.at(i);
         if (r.user == step.user && (r.kind == SerialRequest::Turn || r.kind == SerialRequest::Borrow) && r.sentAt >= 0
-            && (holder < 0 || r.sentAt >= m_requests.at(holder).sentAt))
+            && (holder < 0 || r.sentOrder > m_requests.at(holder).sentOrder))
             holder = i;
     }
     if (holder >= 0) {
@@ -494,7 +463,7 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     bool listened = false;
     for (const SerialUserInfo &u : qAsConst(m_users)) {
         const bool listens
-            = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && !(u.replySize && u.replySize() > 0));
+            = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && u.replySize <= 0);
         if (u.present && listens) {
             notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
             listened = true;
@@ -510,15 +479,10 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
 void SerialLine::expire(qint64 now, QList<Note> &notes)
 {
     for (SerialRequest &r : m_requests) {
-        if (r.state != SerialRequest::Sent || r.kind == SerialRequest::Borrow || now < r.deadline())
+        if (r.state != SerialRequest::Sent || !r.isPage() || now < r.deadline())
             continue;
         r.state = SerialRequest::Expired;
         r.endedAt = now;
-        if (r.kind == SerialRequest::Turn) {
-            // A reply later than its wait cannot be told from the next turn's.
-            m_unsettled = true;
-            m_quietSince = now;
-        }
         notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Expired, true, QString() };
     }
 }
@@ -528,7 +492,6 @@ void SerialLine::takeBorrowed(qint64 now)
     if (!m_borrow || !m_borrower)
         return;
     if (m_borrow->wantsOpen()) {
-        QList<Note> none;
         QString problem;
         QString reason;
         bool ok = m_io->isOpen();
@@ -556,131 +519,61 @@ void SerialLine::takeBorrowed(qint64 now)
     }
 }
 
-SerialLine::Blocker SerialLine::blockerOf(int index, qint64 now, int depth) const
+bool SerialLine::mayGo(int index, qint64 now) const
 {
-    Blocker b;
     const SerialRequest &r = m_requests.at(index);
-    // While the port is lent the pages wait, and nobody's silence is to blame.
-    if ((isLentOut() && r.kind != SerialRequest::Borrow) || depth > 64) {
-        b.blocked = true;
-        return b;
-    }
-    const auto behind = [&](int j) {
-        Blocker c = blockerOf(j, now, depth + 1);
-        c.blocked = true;
-        return c;
-    };
-    // Its user's earlier request goes first.
-    for (int j = 0; j < index; ++j) {
-        const SerialRequest &q = m_requests.at(j);
-        if (q.user == r.user && q.state == SerialRequest::Queued)
-            return behind(j);
-    }
-    const auto blockedBy = [&b](const SerialRequest &q) {
-        b.blocked = true;
-        b.blame = q.user;
-        return b;
-    };
-    const SerialUserInfo *u = infoOf(r.user);
-    const bool echoed = !u || u->selectorEchoed;
+    const int lease = pendingLease();
     switch (r.kind) {
-    case SerialRequest::Stream:
-        return b;
-    case SerialRequest::Borrow:
+    case SerialRequest::Lease:
+        // No page reply can still come, nor the rest of one be on its way.
         for (const SerialRequest &q : m_requests) {
-            const bool inFlight
-                = q.state == SerialRequest::Sent || (q.state == SerialRequest::Abandoned && now < q.deadline());
-            if (inFlight && (q.kind == SerialRequest::Framed || q.kind == SerialRequest::Turn))
-                return blockedBy(q);
+            if (q.keepsTheLine(now))
+                return false;
         }
-        // The rest of a reply still coming (the port opened in its middle) is not its answer.
-        if (now - m_lastByteAt < borrowQuietMs) {
-            b.blocked = true;
-            return b;
+        return m_rx.isEmpty();
+    case SerialRequest::Borrow:
+        if (lease < 0 || m_requests.at(lease).state != SerialRequest::Sent)
+            return false;
+        for (int j = 0; j < index; ++j) {
+            if (m_requests.at(j).kind == SerialRequest::Borrow && m_requests.at(j).state == SerialRequest::Queued)
+                return false;
         }
-        return b;
-    case SerialRequest::Framed: {
-        // Requests that read the same reply back take turns, user by user, and another user's
-        // goes out only once no reply of the user before can still come (one awaited, one gone
-        // unanswered within its late time, one just answered that may come again): two users'
-        // replies in flight at once could not be told apart. A user asks again while nobody
-        // else waits to.
-        bool ownInFlight = false;
-        // Its newest request gone unanswered, and no reply of its own taken since: its module
-        // may have fallen silent, and it asks on so that its page can tell.
-        const qint64 ownHeardAt = m_heardAt.value(r.user, -1);
-        qint64 ownGhostAt = -1;
-        bool othersWaiting = false;
-        int firstWaiting = -1;
-        int otherWaiting = -1;
-        const SerialRequest *lastSent = nullptr;
+        return true;
+    default:
+        if (lease >= 0)
+            return false;
         for (int j = 0; j < m_requests.size(); ++j) {
             const SerialRequest &q = m_requests.at(j);
-            if (!sameKey(q, r, echoed))
-                continue;
-            if (q.sentAt >= 0 && (!lastSent || q.sentAt >= lastSent->sentAt))
-                lastSent = &q;
-            if (q.user == r.user) {
-                ownInFlight = ownInFlight || q.state == SerialRequest::Sent;
-                if (q.state == SerialRequest::Expired && replyMayCome(q, now))
-                    ownGhostAt = qMax(ownGhostAt, q.sentAt);
-                continue;
-            }
-            if (replyMayCome(q, now))
-                return blockedBy(q);
-            if (q.state == SerialRequest::Queued) {
-                othersWaiting = true;
-                if (otherWaiting < 0)
-                    otherWaiting = j;
-                if (firstWaiting < 0 && j < index)
-                    firstWaiting = j;
-            }
+            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)) || q.holdsKeyOf(r, now))
+                return false;
         }
-        if (ownInFlight && othersWaiting) {
-            b.blocked = true;
-            b.blame = r.user;
-            return b;
-        }
-        // The one that asked last lets another go first, unless its module has not answered
-        // since its last request went unanswered.
-        const bool ownSilent = ownGhostAt >= 0 && ownHeardAt < ownGhostAt;
-        if (othersWaiting && !ownSilent && lastSent && lastSent->user == r.user)
-            return behind(otherWaiting);
-        if (firstWaiting >= 0 && !ownSilent
-            && !(lastSent && lastSent->user != r.user && lastSent->user == m_requests.at(firstWaiting).user))
-            return behind(firstWaiting);
-        return b;
+        return true;
     }
-    case SerialRequest::Turn:
-        for (int j = 0; j < m_requests.size(); ++j) {
-            const SerialRequest &q = m_requests.at(j);
-            if (q.kind != SerialRequest::Turn || q.user == r.user)
-                continue;
-            if (q.state == SerialRequest::Sent || (q.state == SerialRequest::Abandoned && now < q.deadline()))
-                return blockedBy(q);
-            if (q.state == SerialRequest::Queued && j < index)
-                return behind(j);
-        }
-        // A late reply to another user's turn could still come and be taken for this one's.
-        if (m_unsettled && lastTurnUser() != r.user && now - m_quietSince < settleMs) {
-            b.blocked = true;
-            b.blame = lastTurnUser();
-        }
-        return b;
-    }
-    return b;
 }
 
-bool SerialLine::replyMayCome(const SerialRequest &q, qint64 now)
+void SerialLine::sendQueued(qint64 now, QList<Note> &notes)
 {
-    if (q.sentAt < 0)
-        return false;
-    const bool repeatDue = (q.state == SerialRequest::Answered || q.used) && !q.reply.isEmpty() && q.endedAt >= 0
-        && now < q.endedAt + SerialMatch::doubleGapMs;
-    const bool ghost = !q.used
-        && (q.state == SerialRequest::Expired || q.state == SerialRequest::Abandoned
-            || q.state == SerialRequest::Failed);
-    return q.state == SerialRequest::Sent || (ghost && now < q.sentAt + SerialMatch::lateMs) || repeatDue;
+    const bool lent = pendingLease() >= 0;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        const SerialRequest &r = m_requests.at(i);
+        if (r.state != SerialRequest::Queued)
+            continue;
+        if (mayGo(i, now)) {
+            if (r.kind == SerialRequest::Lease) {
+                m_requests[i].state = SerialRequest::Sent;
+                m_requests[i].sentAt = now;
+                continue;
+            }
+            if (!ensureOpen(notes) || !transmit(i, now, notes))
+                return;
+            continue;
+        }
+        // While the port is lent the pages' requests wait for it.
+        if (!lent && r.waitedTooLong(now)) {
+            m_requests[i].reason = tr("串口%1上的同类请求迟迟未得到应答，请求未发出").arg(m_portName);
+            endUnsent(i, SerialRequest::Withdrawn, now, notes);
+        }
+    }
 }
 
 void SerialLine::endUnsent(int index, SerialRequest::State state, qint64 now, QList<Note> &notes)
@@ -710,9 +603,10 @@ void SerialLine::opened()
 {
     const QByteArray device = m_io->device();
     if (device != m_device) {
+        // Another device: nothing asked of the one before is answered here.
         for (SerialRequest &r : m_requests) {
             if (!r.isPending())
-                r.used = true;
+                r.settled = true;
         }
     }
     m_device = device;
@@ -721,35 +615,29 @@ void SerialLine::opened()
 bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
 {
     const SerialRequest &r = m_requests.at(index);
+    if (qEnvironmentVariableIsSet("TRACE_LINE"))
+        qInfo() << "SEND" << now % 100000 << r.id << r.user << r.kind << r.bytes.toHex(' ').left(40);
     QString problem;
-    m_writing = r.id;
-    const bool written = m_io->write(r.bytes, &problem);
-    m_writing = 0;
-    if (!written) {
+    if (!m_io->write(r.bytes, &problem)) {
         failAll(problem, notes);
         return false;
     }
     const quint64 user = r.user;
     const SerialRequest::Kind kind = r.kind;
-    // A newer turn or exchange of the same user ends the one before it.
-    for (int j = 0; j < m_requests.size(); ++j) {
-        SerialRequest &q = m_requests[j];
-        if (j == index || q.user != user || q.state != SerialRequest::Sent)
-            continue;
-        if (kind == SerialRequest::Borrow) {
-            q.state = SerialRequest::Answered;
-            q.endedAt = now;
-        } else if (kind == SerialRequest::Turn) {
-            q.state = SerialRequest::Expired;
-            q.endedAt = now;
-            notes << Note { Note::Ended, q.user, q.id, QByteArray(), SerialLink::Expired, true, QString() };
+    // A borrower's newer exchange ends the one before it.
+    if (kind == SerialRequest::Borrow) {
+        for (int j = 0; j < m_requests.size(); ++j) {
+            SerialRequest &q = m_requests[j];
+            if (j != index && q.kind == SerialRequest::Borrow && q.state == SerialRequest::Sent) {
+                q.state = SerialRequest::Answered;
+                q.endedAt = now;
+            }
         }
     }
     SerialRequest &s = m_requests[index];
     s.state = SerialRequest::Sent;
     s.sentAt = now;
-    if (kind == SerialRequest::Turn)
-        m_unsettled = false;
+    s.sentOrder = ++m_sentOrder;
     if (kind == SerialRequest::Borrow) {
         if (m_borrow)
             m_borrow->sent(m_tickets.take(s.id));
@@ -757,48 +645,26 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
     }
     notes << Note { Note::Left, user, s.id, s.bytes, SerialLink::Answered, true, QString() };
     // A stream awaits nothing.
-    if (kind == SerialRequest::Stream)
-        answer(index, now, notes);
-    return true;
-}
-
-void SerialLine::sendQueued(qint64 now, QList<Note> &notes)
-{
-    for (int i = 0; i < m_requests.size(); ++i) {
-        if (m_requests.at(i).state != SerialRequest::Queued)
-            continue;
-        const Blocker b = blockerOf(i, now);
-        if (!b.blocked) {
-            if (!ensureOpen(notes) || !transmit(i, now, notes))
-                return;
-            continue;
-        }
-        const SerialRequest &r = m_requests.at(i);
-        // Kept back by its own unanswered request longer than its wait, it ends to its own
-        // account; another user may hold the line longer for a late reply, but not forever.
-        if (isLentOut() || r.kind == SerialRequest::Borrow)
-            continue;
-        if (b.blame == r.user && now - r.queuedAt >= r.waitMs)
-            endUnsent(i, SerialRequest::Expired, now, notes);
-        else if (now - r.queuedAt >= queueLimit(r))
-            endUnsent(i, SerialRequest::Withdrawn, now, notes);
+    if (kind == SerialRequest::Stream) {
+        s.state = SerialRequest::Answered;
+        s.endedAt = now;
+        notes << Note { Note::Ended, user, s.id, QByteArray(), SerialLink::Answered, true, QString() };
     }
+    return true;
 }
 
 void SerialLine::failAll(const QString &message, QList<Note> &notes)
 {
     closePort();
     m_rx.clear();
-    m_unsettled = false;
-    bool pending = false;
     for (int i = 0; i < m_requests.size(); ++i) {
         SerialRequest &r = m_requests[i];
-        if (!r.isPending())
+        if (!r.isPending() || r.kind == SerialRequest::Lease)
             continue;
-        pending = true;
         const bool sent = r.state == SerialRequest::Sent;
         r.state = SerialRequest::Failed;
         r.reason = message;
+        r.endedAt = m_clock->now();
         if (r.kind == SerialRequest::Borrow) {
             if (m_borrow)
                 m_borrow->failed(m_tickets.take(r.id), message);
@@ -806,7 +672,6 @@ void SerialLine::failAll(const QString &message, QList<Note> &notes)
         }
         notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Failed, sent, message };
     }
-    Q_UNUSED(pending)
     for (const SerialUserInfo &u : qAsConst(m_users)) {
         if (u.present && u.kind != SerialRequest::Borrow)
             notes << Note { Note::LinkError, u.id, 0, QByteArray(), SerialLink::Failed, false, message };
@@ -827,24 +692,15 @@ void SerialLine::scheduleWake(qint64 now)
         if (t > now && (next < 0 || t < next))
             next = t;
     };
+    const bool lent = pendingLease() >= 0;
     for (const SerialRequest &r : qAsConst(m_requests)) {
-        if (r.state == SerialRequest::Sent && r.kind != SerialRequest::Borrow)
+        if (r.inFlight(now))
             at(r.deadline());
-        if (r.state == SerialRequest::Queued && !isLentOut()) {
-            at(r.queuedAt + r.waitMs);
-            at(r.queuedAt + queueLimit(r));
-        }
-        if (r.sentAt >= 0 && r.keyed) {
-            at(r.deadline() + settleMs);
-            at(r.sentAt + SerialMatch::lateMs);
-        }
-        if (r.endedAt >= 0 && r.keyed)
-            at(r.endedAt + SerialMatch::doubleGapMs);
+        if (r.owed(now))
+            at(r.sentAt + SerialRequest::lateMs);
+        if (r.state == SerialRequest::Queued && r.isPage() && !lent)
+            at(r.queuedAt + r.waitMs + SerialRequest::lateMs);
     }
-    if (m_unsettled)
-        at(m_quietSince + settleMs);
-    if (m_borrower)
-        at(m_lastByteAt + borrowQuietMs);
     if (!m_rx.isEmpty()) {
         at(m_lastByteAt + SerialMatch::borrowHoldMs);
         at(m_lastByteAt + SerialMatch::holdMs);
@@ -852,6 +708,7 @@ void SerialLine::scheduleWake(qint64 now)
     // Something may go out at once (a borrower's request handed over meanwhile).
     if (m_again)
         next = now;
+    m_nextWake = next;
     m_clock->wakeAt(next);
 }
 
@@ -890,8 +747,6 @@ void SerialLine::deliver(const QList<Note> &notes)
         case Note::LinkError:
             emit link->linkError(n.text);
             break;
-        case Note::Paused:
-            break;
         }
     }
 }
@@ -905,6 +760,12 @@ void SerialLine::lendOut()
     borrower.kind = SerialRequest::Borrow;
     m_users.append(borrower);
     m_borrower = borrower.id;
+    SerialRequest lease;
+    lease.id = ++m_nextId;
+    lease.user = m_borrower;
+    lease.kind = SerialRequest::Lease;
+    lease.queuedAt = m_clock->now();
+    m_requests.append(lease);
     // Pages share the port: the borrower talks through the line. Otherwise it has the port to
     // itself, as without a lease, and the line leaves it closed meanwhile.
     m_borrow = std::make_shared<SerialBorrow>(this, userCount() > 0 || m_io->isOpen());
@@ -942,12 +803,12 @@ void SerialLine::takeBack()
         for (SerialRequest &r : m_requests) {
             if (r.state == SerialRequest::Sent)
                 r.waitMs = int(qMax<qint64>(0, now - r.sentAt));
+            r.settled = true;
         }
     }
     if (userCount() == 0) {
         closePort();
         m_rx.clear();
-        m_unsettled = false;
     }
     emit lentOutChanged(false);
     if (self)

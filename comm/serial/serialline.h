@@ -26,37 +26,25 @@ class SerialLink;
 // lease given back, a user letting go) and is the only place that sends, matches replies
 // (SerialMatch), expires and fails requests. What it decides is told to the users afterwards.
 //
-// When a request goes out:
-// - a framed user's (plug frames say what they answer) at once, unless another user's request
-//   that reads the same is awaited, went unanswered within SerialMatch::lateMs, was answered
-//   within SerialMatch::doubleGapMs, or waits before it: no two users' replies that read the
-//   same are ever in flight together; a user asks again only when no other user waits to;
-// - a turn-taking user's when no other such user's request holds the line, none waits before
-//   it, and the line has been quiet settleMs since another user's turn ended unanswered;
-// - a streaming user's at once: nothing is awaited, the stream is what nobody else takes;
-// - a borrower's once every request of the pages still in flight has been answered or expired,
-//   and the line has been quiet borrowQuietMs; the pages' requests wait while the port is lent.
-// A request kept back by its own user's unanswered request longer than its wait ends expired;
-// one kept back longer than queueLimit (another user's late reply awaited for its late time and
-// the quiet after it) is withdrawn; a newer request of a user stands in for its older
-// one still waiting (a turn-taking user's any, a framed user's the same bytes), which is withdrawn.
-// When the port fails or cannot be opened every pending request fails at once with the reason;
-// the next request opens it again.
+// A request may go when it is the oldest waiting of its key, nothing holds its key (a request
+// of its key awaited, or another user's still owed a reply), and no lease is waiting or active.
+// The lease goes once no page reply can still come; while it is active only the borrower's
+// writes go. A page's request that could not go within its wait and the late time after it is
+// withdrawn; a newer request of a user stands in for its older one still waiting (a turn-taking
+// user's any, a framed user's the same bytes). When the port fails or cannot be opened every
+// pending request fails at once with the reason; the next request opens it again.
+//
+// A plug frame names no slot: a coupler cannot address two sub-modules of one frame type apart,
+// so only one of them is served on a line at a time and the other is refused with a word.
 //
 // Lives in the GUI thread; made and kept by SerialPortRegistry, one per device.
 class SerialLine : public QObject, private SerialIo::Listener
 {
     Q_OBJECT
 public:
-    static constexpr int settleMs = SerialMatch::settleMs;
     static constexpr int maxFrameBytes = SerialMatch::maxFrameBytes;
     // Requests kept past their end for their late replies, at most.
     static constexpr int maxKept = 512;
-    // How long a request may wait for the line before it is withdrawn: its own wait, and as
-    // long as another user's late reply may be awaited and the quiet after it.
-    static int queueLimit(const SerialRequest &r) { return r.waitMs + SerialMatch::lateMs + settleMs; }
-    // Quiet before a borrower's request goes out: the bytes of a reply follow each other closer.
-    static constexpr int borrowQuietMs = 50;
 
     // A line on the system's serial port name.
     explicit SerialLine(const QString &portName, QObject *parent = nullptr);
@@ -74,15 +62,17 @@ public:
     bool isOpen() const;
     bool isLentOut() const { return m_lent > 0; }
 
-    void attach(SerialLink *link);
+    // False, with problem naming the sub-module that holds the line, when link speaks for
+    // another sub-module of a frame type that one speaks.
+    bool attach(SerialLink *link, QString *problem = nullptr);
     // Its requests waiting are withdrawn, those sent abandoned. The last user gone, the port is
     // closed and given back to the system.
     void detach(SerialLink *link);
     int userCount() const;
 
-    // Takes one request of link and runs the pump: the request's id, or 0 with problem when it
-    // failed at once (the port gone or refused).
-    quint64 enqueue(SerialLink *link, const QByteArray &bytes, QString *problem = nullptr);
+    // Takes one request of link, awaited waitMs, and runs the pump: the request's id, or 0 with
+    // problem when it failed at once (the port gone or refused).
+    quint64 enqueue(SerialLink *link, const QByteArray &bytes, int waitMs, QString *problem = nullptr);
     // Whether a request of link waits or is awaited.
     bool hasPending(const SerialLink *link) const;
 
@@ -97,11 +87,12 @@ public:
     // Runs the line for up to ms while a borrower blocks its thread.
     void serve(int ms);
 
-    // The requests the line keeps, for the checks of a simulation, and the one whose bytes are
-    // being written now (0: none), for a simulated coupler to know whose they are.
+    // The requests and users the line keeps, for the checks of a simulation.
     const QVector<SerialRequest> &requests() const { return m_requests; }
-    quint64 writing() const { return m_writing; }
+    const QVector<SerialUserInfo> &users() const { return m_users; }
     qint64 now() const;
+    // When the line asked to be woken next (-1: it waits for nothing).
+    qint64 nextWake() const { return m_nextWake; }
 
     // The text a user sees when port cannot be had or fails: the port and what is wrong with it.
     static QString portProblem(const QString &port, QSerialPort::SerialPortError error, const QString &reason);
@@ -111,13 +102,6 @@ signals:
 
 private:
     struct Note;
-    // What keeps a request from going out now, and the user whose unanswered request is to
-    // blame (0: nobody's, as while the port is lent).
-    struct Blocker
-    {
-        bool blocked = false;
-        quint64 blame = 0;
-    };
 
     void ioReadable() override;
     void ioFailed(const QString &message) override;
@@ -126,19 +110,17 @@ private:
     const SerialUserInfo *infoOf(quint64 user) const;
     SerialLink *linkOf(quint64 user) const;
     int indexOf(quint64 id) const;
-    quint64 lastTurnUser() const;
+    int pendingLease() const;
     void reap(qint64 now);
     void readPort(qint64 now);
     void route(qint64 now, QList<Note> &notes);
     void apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes);
-    void answer(int index, qint64 now, QList<Note> &notes);
+    void settle(int index, qint64 now);
     void expire(qint64 now, QList<Note> &notes);
     void takeBorrowed(qint64 now);
+    // The one rule of when a waiting request may go.
+    bool mayGo(int index, qint64 now) const;
     void sendQueued(qint64 now, QList<Note> &notes);
-    Blocker blockerOf(int index, qint64 now, int depth = 0) const;
-    // A reply to q may still come: it is awaited, gone unanswered within its late time, or was
-    // answered just now and may come again.
-    static bool replyMayCome(const SerialRequest &q, qint64 now);
     bool transmit(int index, qint64 now, QList<Note> &notes);
     void endUnsent(int index, SerialRequest::State state, qint64 now, QList<Note> &notes);
     bool ensureOpen(QList<Note> &notes);
@@ -157,21 +139,17 @@ private:
     QHash<quint64, QPointer<SerialLink>> m_links;
     QVector<SerialRequest> m_requests;
     QByteArray m_rx;
-    // The last turn ended unanswered: other turn-taking users wait for quiet since quietSince.
-    bool m_unsettled = false;
-    qint64 m_quietSince = 0;
     qint64 m_lastByteAt = -1000000;
     quint64 m_nextId = 0;
+    quint64 m_sentOrder = 0;
     int m_lent = 0;
     std::shared_ptr<SerialBorrow> m_borrow;
     quint64 m_borrower = 0;
     QHash<quint64, quint64> m_tickets;
-    // When a reply to each user's requests was last taken.
-    QHash<quint64, qint64> m_heardAt;
     QString m_failure;
     // The device the port was last opened on.
     QByteArray m_device;
-    quint64 m_writing = 0;
+    qint64 m_nextWake = -1;
     bool m_pumping = false;
     bool m_again = false;
 };

@@ -36,8 +36,12 @@ bool SerialLink::open(const QString &portName)
         m_error = SerialLine::tr("串口%1不存在").arg(portName);
         return false;
     }
+    m_refused = false;
     SerialLine *line = SerialPortRegistry::instance().line(portName);
-    line->attach(this);
+    if (!line->attach(this, &m_error)) {
+        m_refused = true;
+        return false;
+    }
     if (!line->open(&m_error, &m_systemError)) {
         line->detach(this);
         return false;
@@ -48,16 +52,21 @@ bool SerialLink::open(const QString &portName)
     return true;
 }
 
-void SerialLink::join(SerialLine *line)
+bool SerialLink::join(SerialLine *line)
 {
     close();
     m_error.clear();
     m_lastError.clear();
     m_buffer.clear();
-    line->attach(this);
+    m_refused = false;
+    if (!line->attach(this, &m_error)) {
+        m_refused = true;
+        return false;
+    }
     m_line = line;
     m_portName = line->portName();
     connect(line, &SerialLine::lentOutChanged, this, &SerialLink::pausedChanged);
+    return true;
 }
 
 void SerialLink::close()
@@ -101,19 +110,21 @@ bool SerialLink::isWaiting() const
     return m_line && m_line->hasPending(this);
 }
 
-void SerialLink::setClaim(FrameClaim claim)
+void SerialLink::setClaim(quint8 type, FrameClaim claim)
 {
-    m_claim = std::move(claim);
+    m_frameType = type;
+    m_claim = claim;
+}
+
+void SerialLink::setSubModule(quint64 key, const QString &name)
+{
+    m_subModule = key;
+    m_subModuleName = name;
 }
 
 void SerialLink::setCutter(FrameCutter cutter)
 {
     m_cutter = std::move(cutter);
-}
-
-void SerialLink::setReplyEnd(ReplyEnd rule)
-{
-    m_replyEnd = std::move(rule);
 }
 
 void SerialLink::setReplyWait(int ms)
@@ -128,9 +139,9 @@ int SerialLink::replyWait() const
     return isFramed() ? defaultFrameWaitMs : defaultReplyWaitMs;
 }
 
-void SerialLink::setReplySize(ReplySize size)
+void SerialLink::setReplySize(int size)
 {
-    m_replySize = std::move(size);
+    m_replySize = qMax(0, size);
 }
 
 void SerialLink::setMaxBuffer(int bytes)
@@ -138,14 +149,14 @@ void SerialLink::setMaxBuffer(int bytes)
     m_maxBuffer = qMax(1, bytes);
 }
 
-quint64 SerialLink::send(const QByteArray &bytes)
+quint64 SerialLink::send(const QByteArray &bytes, int waitMs)
 {
     m_lastError.clear();
     if (!m_line) {
         m_lastError = SerialLine::tr("串口%1未打开").arg(m_portName);
         return 0;
     }
-    return m_line->enqueue(this, bytes, &m_lastError);
+    return m_line->enqueue(this, bytes, waitMs > 0 ? waitMs : replyWait(), &m_lastError);
 }
 
 SerialUserInfo SerialLink::info() const
@@ -153,20 +164,12 @@ SerialUserInfo SerialLink::info() const
     SerialUserInfo info;
     info.id = m_id;
     info.kind = m_claim ? SerialRequest::Framed : m_streaming ? SerialRequest::Stream : SerialRequest::Turn;
+    info.frameType = m_frameType;
     info.claim = m_claim;
     info.selectorEchoed = m_selectorEchoed;
+    info.subModule = m_subModule;
+    info.subModuleName = m_subModuleName;
     info.replySize = m_replySize;
-    if (m_replyEnd) {
-        info.replyEnd = m_replyEnd;
-    } else if (m_cutter) {
-        const FrameCutter cutter = m_cutter;
-        info.replyEnd = [cutter](const QByteArray &reply) {
-            QByteArray copy = reply;
-            return !cutter(copy).isEmpty();
-        };
-    } else {
-        info.replyEnd = [](const QByteArray &reply) { return !reply.isEmpty(); };
-    }
     return info;
 }
 

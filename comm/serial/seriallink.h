@@ -33,7 +33,7 @@ class SerialLink : public QObject
 {
     Q_OBJECT
 public:
-    enum Outcome { Answered, Expired, Withdrawn, Abandoned, Failed };
+    enum Outcome { Answered, Expired, Withdrawn, Replaced, Abandoned, Failed };
     Q_ENUM(Outcome)
 
     static constexpr int defaultMaxBuffer = 64 * 1024;
@@ -42,11 +42,6 @@ public:
     // master may take its time over a device's parameters.
     static constexpr int defaultFrameWaitMs = 2000;
 
-    // Decides from the bytes received since a request went out whether its reply is whole, so
-    // the line can serve the next user.
-    using ReplyEnd = std::function<bool(const QByteArray &replySoFar)>;
-    // The size of a whole reply from its head 0xA5 on, when the user knows it; 0 when not.
-    using ReplySize = std::function<int()>;
 
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
@@ -54,23 +49,29 @@ public:
     // Joins the line of portName (a COM name or a device path such as a pty), opening the port
     // unless another user has. False, with errorString() naming the port and the reason (missing,
     // in use, no permission) and systemError() the system's own words, when the port cannot be
-    // had. A port lent to a scan or a download is no failure: the link joins it paused.
+    // had, or names the sub-module that holds the line for frames of its type. A port lent to a
+    // scan or a download is no failure: the link joins it paused.
     bool open(const QString &portName);
-    // Joins line as it is (a simulated line).
-    void join(SerialLine *line);
+    // Joins line as it is (a simulated line); false as open().
+    bool join(SerialLine *line);
     void close();
     // Joined to a line (whose port may be lent out or gone for the moment).
     bool isOpen() const;
     QString portName() const { return m_portName; }
     QString errorString() const { return m_error; }
+    // The last open was refused: another sub-module of its frame type holds the line.
+    bool isRefused() const { return m_refused; }
     QString systemError() const { return m_systemError; }
     // Its number on every line, for as long as it lives.
     quint64 id() const { return m_id; }
 
-    // Makes this a framed user: the plug frames claim accepts come here whole, one
-    // frameReceived each, without their 0x5A.
-    void setClaim(FrameClaim claim);
-    bool isFramed() const { return bool(m_claim); }
+    // Makes this a framed user of plug frames of type: the frames claim accepts come here whole,
+    // one frameReceived each, without their 0x5A.
+    void setClaim(quint8 type, FrameClaim claim);
+    bool isFramed() const { return m_claim != nullptr; }
+    // The sub-module a framed user speaks for (0: none named), and its name as the user sees it:
+    // one sub-module of a frame type is served on a line at a time.
+    void setSubModule(quint64 key, const QString &name);
     // Whether its replies carry its request's first payload byte (a channel or a port) where a
     // frame's first payload byte is; by default they do.
     void setSelectorEchoed(bool echoed) { m_selectorEchoed = echoed; }
@@ -78,19 +79,19 @@ public:
     void setStreaming(bool streaming) { m_streaming = streaming; }
     // Without a cutter every read is handed on as it came.
     void setCutter(FrameCutter cutter);
-    // Without a rule a reply is whole at its first frame (with a cutter) or first bytes.
-    void setReplyEnd(ReplyEnd rule);
     // How long a request is awaited (framed users) or holds the line (turn-taking users).
     void setReplyWait(int ms);
     int replyWait() const;
-    // Bytes inside a reply of known size are never taken for a frame (turn-taking users).
-    void setReplySize(ReplySize size);
+    // The size of a whole reply from its head on (turn-taking users; 0: not known, and a reply is
+    // whole at its first bytes). Bytes inside such a reply are never taken for a frame.
+    void setReplySize(int size);
     // Bytes kept while waiting for a frame's end; past it the buffer is dropped.
     void setMaxBuffer(int bytes);
 
     // Hands a request to the line: its id, or 0 with lastError() naming the port and the
     // reason when it failed at once (the port gone or refused). What becomes of it is told.
-    quint64 send(const QByteArray &bytes);
+    // waitMs: how long this one is awaited (0: replyWait()).
+    quint64 send(const QByteArray &bytes, int waitMs = 0);
     // The same; true unless it failed at once.
     bool write(const QByteArray &bytes) { return send(bytes) != 0; }
     QString lastError() const { return m_lastError; }
@@ -114,12 +115,11 @@ signals:
     // A request of this link leaves for the wire now (one that waited, when it could go).
     void requestSent(const QByteArray &bytes);
     void requestLeft(quint64 id);
-    // What became of a request: answered, expired (unanswered within its wait, or kept back that
-    // long by its own unanswered requests), withdrawn (it never went out, through nobody's
-    // silence of this link), failed (reason says why); sent tells whether it had gone out.
+    // What became of a request: answered, expired (unanswered within its wait), withdrawn (it
+    // never went out: reason says why), replaced (a newer one of the same link that reads the same
+    // stands in for it), failed (reason says why); sent tells whether it had gone out.
     void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
-    // A frame this link claims could be another user's reply as well: it reached nobody, and
-    // text says so.
+    // A frame this link claims another user takes as well: it reached nobody, and text says so.
     void replyUndecided(const QString &text);
 
 private:
@@ -135,12 +135,15 @@ private:
     QString m_error;
     QString m_systemError;
     QString m_lastError;
-    FrameClaim m_claim;
+    bool m_refused = false;
+    FrameClaim m_claim = nullptr;
+    quint8 m_frameType = 0;
+    quint64 m_subModule = 0;
+    QString m_subModuleName;
     bool m_selectorEchoed = true;
     bool m_streaming = false;
     FrameCutter m_cutter;
-    ReplyEnd m_replyEnd;
-    ReplySize m_replySize;
+    int m_replySize = 0;
     QByteArray m_buffer;
     // 0: the default of the user's kind.
     int m_replyWaitMs = 0;

@@ -1,6 +1,5 @@
 #include "serialmatch.h"
 
-#include "plugframe.h"
 #include "serialframe.h"
 
 namespace SerialMatch {
@@ -24,41 +23,16 @@ bool isPresent(const Input &in, quint64 id)
     return u && u->present;
 }
 
-// When the last bytes came: a frame still trickling in keeps its first bytes waiting.
-qint64 lastArrival(const Input &in)
-{
-    return in.lastBytesAt;
-}
 
-// The size of a whole reply of a turn-taking user, as it knows it, or knew it as it let go.
-int replySizeOf(const SerialUserInfo *u)
-{
-    if (!u)
-        return 0;
-    if (!u->present)
-        return u->lastReplySize;
-    return u->replySize ? qMax(0, u->replySize()) : 0;
-}
-
-// The turn-taking request that went out last, whatever became of it: bytes after it are its
-// user's.
+// The turn-taking request that went out last, whatever became of it.
 const Request *lastTurn(const Input &in)
 {
     const Request *last = nullptr;
     for (const Request &r : *in.requests) {
-        if (r.kind != Request::Turn || r.sentAt < 0 || r.state == Request::Failed)
-            continue;
-        if (!last || r.sentAt >= last->sentAt)
+        if (r.kind == Request::Turn && r.sentAt >= 0 && (!last || r.sentOrder > last->sentOrder))
             last = &r;
     }
     return last;
-}
-
-// The request that holds the line for its reply: a borrower's exchange, or a turn still within
-// its wait (a turn whose user let go holds it too, and its reply is nobody's).
-bool holds(const Request &r, qint64 now)
-{
-    return r.state == Request::Sent || (r.state == Request::Abandoned && now < r.deadline());
 }
 
 const Request *borrowing(const Input &in)
@@ -68,23 +42,6 @@ const Request *borrowing(const Input &in)
             return &r;
     }
     return nullptr;
-}
-
-bool keyMatches(const Input &in, const Request &r, quint8 type, quint8 command, int selector)
-{
-    if (!r.keyed || r.sentAt < 0 || r.type != type || r.command != command)
-        return false;
-    const SerialUserInfo *u = userOf(in, r.user);
-    return (u && !u->selectorEchoed) || r.selector == selector;
-}
-
-// Gone out unanswered (expired, let go, or failed with the port): its late answer may still
-// come, the coupler behind the port being none the wiser.
-bool isGhost(const Request &r)
-{
-    return (r.state == Request::Expired || r.state == Request::Abandoned
-               || (r.state == Request::Failed && r.sentAt >= 0))
-        && !r.used;
 }
 
 Step bytesStep(Step::Kind kind, const QByteArray &bytes, quint64 user)
@@ -97,7 +54,7 @@ Step bytesStep(Step::Kind kind, const QByteArray &bytes, quint64 user)
     return s;
 }
 
-// A whole plug frame of size at the front.
+// A whole plug frame of size at the front, which claimants take.
 Step frameStep(const Input &in, int size, const QList<quint64> &claimants)
 {
     const QByteArray &rx = *in.rx;
@@ -105,82 +62,37 @@ Step frameStep(const Input &in, int size, const QList<quint64> &claimants)
     s.take = size + 1;
     s.bytes = rx.left(size);
     const QByteArray &frame = s.bytes;
-    quint8 type = 0;
-    quint8 command = 0;
-    int selector = -1;
-    frameKey(frame, &type, &command, &selector);
-    // A repeat of a reply just taken goes where that one went.
+    const quint8 type = quint8(frame.at(1));
+    const quint8 command = quint8(frame.at(2));
+    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
+    // The oldest request owed a reply that reads like this one: a module answers in order.
+    const Request *oldest = nullptr;
     for (const Request &r : *in.requests) {
-        if (r.kind == Request::Framed && r.endedAt >= 0 && in.now < r.endedAt + doubleGapMs
-            && (r.state == Request::Answered || r.used) && r.reply == frame) {
-            s.kind = r.repeatTo && isPresent(in, r.repeatTo) ? Step::Frame : Step::Drop;
-            s.user = s.kind == Step::Frame ? r.repeatTo : 0;
-            return s;
-        }
-    }
-    QList<const Request *> live;
-    for (const Request &r : *in.requests) {
-        if (!keyMatches(in, r, type, command, selector))
+        if (r.kind != Request::Framed || !r.keyed || !r.owed(in.now) || r.type != type || r.command != command
+            || (r.echoed && r.selector != selector))
             continue;
         const SerialUserInfo *u = userOf(in, r.user);
-        if (u && u->present && (!u->claim || u->claim(frame) != size))
+        if (!u || !u->claim || u->claim(frame) != size)
             continue;
-        if (in.now < r.sentAt + lateMs && ((r.state == Request::Sent && !r.used) || isGhost(r)))
-            live << &r;
+        if (!oldest || r.sentOrder < oldest->sentOrder)
+            oldest = &r;
     }
-    if (live.isEmpty()) {
-        // Nobody asked: the one user that takes it, or nobody.
-        if (claimants.size() == 1) {
-            s.kind = Step::Frame;
-            s.user = claimants.first();
-        } else if (claimants.size() > 1) {
-            s.kind = Step::Undecided;
-            s.told = claimants;
-        } else {
-            s.kind = Step::Drop;
-        }
+    if (oldest) {
+        s.answers = oldest->id;
+        s.kind = isPresent(in, oldest->user) ? Step::Frame : Step::Drop;
+        s.user = s.kind == Step::Frame ? oldest->user : 0;
         return s;
     }
-    QList<quint64> users;
-    const Request *oldestGhost = nullptr;
-    for (const Request *r : qAsConst(live)) {
-        if (!users.contains(r->user))
-            users << r->user;
-        if (isGhost(*r) && (!oldestGhost || r->sentAt < oldestGhost->sentAt))
-            oldestGhost = r;
-    }
-    if (users.size() == 1) {
-        const quint64 user = users.first();
-        const Request *oldestSent = nullptr;
-        for (const Request *r : qAsConst(live)) {
-            if (r->state == Request::Sent && (!oldestSent || r->sentAt < oldestSent->sentAt))
-                oldestSent = r;
-        }
-        if (isPresent(in, user)) {
-            s.kind = Step::Frame;
-            s.user = user;
-            // A module answers in order: an older request gone unanswered is answered first.
-            if (oldestGhost && (!oldestSent || oldestGhost->sentAt < oldestSent->sentAt))
-                s.uses = oldestGhost->id;
-            else if (oldestSent)
-                s.answers = oldestSent->id;
-            return s;
-        }
+    // Asked by nobody: the one user that takes it.
+    if (claimants.size() == 1) {
+        s.kind = Step::Frame;
+        s.user = claimants.first();
+    } else if (claimants.size() > 1) {
+        s.kind = Step::Undecided;
+        s.told = claimants;
+    } else {
         s.kind = Step::Drop;
-        s.uses = oldestGhost ? oldestGhost->id : 0;
-        return s;
     }
-    // It could be either's: the oldest expired request among them is taken to be the one it
-    // answers late (a module answers in order: a late answer comes before the answers to what
-    // was asked after it).
-    s.uses = oldestGhost ? oldestGhost->id : 0;
-    for (quint64 user : qAsConst(users)) {
-        if (isPresent(in, user))
-            s.told << user;
-    }
-    s.kind = s.told.size() >= 2 ? Step::Undecided : Step::Drop;
-    if (s.kind == Step::Drop)
-        s.told.clear();
     return s;
 }
 
@@ -196,19 +108,15 @@ bool whole(const QByteArray &rx, int head, qint64 size)
         && SerialFrame::checks(rx.constData() + head, int(size));
 }
 
-// Whether the first bytes of a frame at head may wait for the rest: for holdMs, or while a user
-// that takes it has a request of its type within its wait and settleMs.
-bool mayHold(const Input &in, int head, const QByteArray &view, const QList<quint64> &waiting)
+// The first bytes of a frame wait for the rest while more keep coming, or while a request of
+// their type is awaited.
+bool mayHold(const Input &in, const QByteArray &view)
 {
-    Q_UNUSED(head)
-    if (in.now - lastArrival(in) < holdMs)
+    if (in.now - in.lastBytesAt < holdMs)
         return true;
     for (const Request &r : *in.requests) {
-        if (!r.keyed || r.sentAt < 0 || !waiting.contains(r.user) || r.used)
-            continue;
-        if (r.state != Request::Sent && r.state != Request::Expired)
-            continue;
-        if ((view.size() < 2 || quint8(view.at(1)) == r.type) && in.now < r.deadline() + settleMs)
+        if (r.kind == Request::Framed && r.keyed && r.inFlight(in.now)
+            && (view.size() < 2 || quint8(view.at(1)) == r.type))
             return true;
     }
     return false;
@@ -216,12 +124,14 @@ bool mayHold(const Input &in, int head, const QByteArray &view, const QList<quin
 
 struct Heads
 {
-    // A whole frame at the head: its size and the users that take it (none: a plug frame of a
-    // known type that nobody takes).
+    // A whole frame at the head: its size and the users that take it (none: a plug frame nobody
+    // takes).
     int size = 0;
     QList<quint64> claimants;
     // The users that take a frame that may still be coming there.
     QList<quint64> waiting;
+    // A plug frame nobody takes that may still be coming there.
+    bool spokenComing = false;
 };
 
 Heads lookAt(const Input &in, int h)
@@ -241,12 +151,24 @@ Heads lookAt(const Input &in, int h)
             out.claimants << u.id;
         }
     }
-    if (out.claimants.isEmpty()) {
-        const qint64 known = PlugFrame::sizeFromLength(view);
+    if (out.claimants.isEmpty() && view.size() >= 2 && SerialFrame::isPlugType(quint8(view.at(1)))) {
+        const qint64 known = SerialFrame::sizeFromLength(view);
         if (whole(rx, h, known))
             out.size = int(known);
+        else
+            out.spokenComing = coming(h, known, n);
     }
     return out;
+}
+
+// Whether a turn-taking user's reply so far is whole: by its size and check when it knows its
+// size, at its first bytes when it does not.
+bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
+{
+    if (!u || u->replySize <= 0)
+        return !reply.isEmpty();
+    const SerialFrame::Match m = SerialFrame::at(reply, 0, u->replySize - 1);
+    return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
 // Bytes of a reply whose size is known, until its end or a 0x5A that may end it early.
@@ -262,70 +184,45 @@ Step takeReply(const Input &in, const Request *turn, int left)
     if (!isPresent(in, turn->user)) {
         s.kind = Step::Drop;
         s.user = 0;
-    } else if (turn->state == Request::Sent) {
-        const SerialUserInfo *u = userOf(in, turn->user);
-        if (u->replyEnd ? u->replyEnd(turn->reply + s.bytes) : true)
-            s.answers = turn->id;
+    } else if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), turn->reply + s.bytes)) {
+        s.answers = turn->id;
     }
     return s;
 }
 
-// Bytes no frame holds, for the turn whose request holds the line or went out last.
+// Bytes no frame holds: the turn's whose request went out last while a reply to it is owed,
+// else nobody's (what listeners hear).
 Step turnBytes(const Input &in, const Request *turn, const QByteArray &bytes)
 {
-    if (!turn)
+    if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
-    const bool holding = holds(*turn, in.now);
     if (!isPresent(in, turn->user))
-        return holding ? bytesStep(Step::Drop, bytes, 0) : bytesStep(Step::Bytes, bytes, 0);
+        return bytesStep(Step::Drop, bytes, 0);
     const SerialUserInfo *u = userOf(in, turn->user);
-    if (!holding && u->replySize && u->replySize() > 0) {
-        // Past its turn a user whose replies have a known size gets no more than those.
+    // Past its wait a user whose replies have a known size gets no more than those.
+    if (!turn->inFlight(in.now) && u->replySize > 0)
         return bytesStep(Step::Bytes, bytes, 0);
-    }
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
-    if (turn->state == Request::Sent && (u->replyEnd ? u->replyEnd(turn->reply + bytes) : true))
+    if (replyWhole(u, turn->reply + bytes))
         s.answers = turn->id;
     return s;
 }
 
-// A whole reply of known size of a turn-taking user other than except, at head: its user's
-// bytes (answering its request when still awaited), dropped when that user has let go. part:
-// such a reply may still be coming there.
-Step knownReplyAt(const Input &in, int head, const Request *except, bool *part)
+// The turn-taking request, other than the turn's user's, still owed a reply that is whole at
+// head by its size and check (the oldest such); part: such a reply may still be coming there.
+const Request *toldTurnReplyAt(const Input &in, int head, const Request *turn, bool *part)
 {
-    const QByteArray &rx = *in.rx;
-    QList<quint64> seen;
+    const Request *oldest = nullptr;
     for (const Request &r : *in.requests) {
-        if (r.kind != Request::Turn || r.sentAt < 0 || r.used || in.now >= r.sentAt + lateMs || seen.contains(r.user)
-            || (except && r.user == except->user))
+        if (!r.lateReplyTold() || !r.owed(in.now) || (turn && r.user == turn->user))
             continue;
-        seen << r.user;
-        const int size = replySizeOf(userOf(in, r.user));
-        if (size < 4)
-            continue;
-        const SerialFrame::Match m = SerialFrame::at(rx, head, size - 1);
-        if (m.kind == SerialFrame::Match::Part && part)
+        const SerialFrame::Match m = SerialFrame::at(*in.rx, head, r.replySize - 1);
+        if (m.kind == SerialFrame::Match::Part)
             *part = true;
-        if (m.kind != SerialFrame::Match::Whole || !m.checked)
-            continue;
-        if (head > 0)
-            return bytesStep(Step::Bytes, rx.left(head), 0);
-        if (!isPresent(in, r.user))
-            return bytesStep(Step::Drop, rx.left(size), 0);
-        Step s = bytesStep(Step::Bytes, rx.left(size), r.user);
-        // Its oldest request still awaited is answered by it.
-        const Request *awaited = nullptr;
-        for (const Request &q : *in.requests) {
-            if (q.user == r.user && q.kind == Request::Turn && q.state == Request::Sent
-                && (!awaited || q.sentAt < awaited->sentAt))
-                awaited = &q;
-        }
-        if (awaited)
-            s.answers = awaited->id;
-        return s;
+        if (m.kind == SerialFrame::Match::Whole && m.checked && (!oldest || r.sentOrder < oldest->sentOrder))
+            oldest = &r;
     }
-    return Step();
+    return oldest;
 }
 
 // The borrower holds the line: page replies are told apart from its answer.
@@ -339,15 +236,18 @@ Step borrowStep(const Input &in, const Request &b)
         const Heads heads = lookAt(in, 0);
         if (heads.size > 0)
             return frameStep(in, heads.size, heads.claimants);
-        bool partKnown = false;
-        const Step known = knownReplyAt(in, 0, nullptr, &partKnown);
-        if (known.kind != Step::Wait)
-            return known;
-        // A plug frame's length says where it ends; any other frame ends at its first end byte
-        // whose check holds: a page's reply whose request is gone.
-        const qint64 plug = PlugFrame::sizeFromLength(rx);
-        bool mayBeFrame = !heads.waiting.isEmpty() || partKnown || (plug >= 0 && coming(0, plug, n));
-        if (plug < 0 && heads.waiting.isEmpty()) {
+        // A page's reply of a known size, or any other frame up to its first end byte whose check
+        // holds: a page's reply whose request is gone.
+        bool mayBeFrame = !heads.waiting.isEmpty() || heads.spokenComing;
+        for (const SerialUserInfo &u : *in.users) {
+            if (!u.present || u.kind != Request::Turn || u.replySize < 4)
+                continue;
+            const SerialFrame::Match m = SerialFrame::at(rx, 0, u.replySize - 1);
+            if (m.kind == SerialFrame::Match::Whole && m.checked)
+                return bytesStep(Step::Drop, rx.left(u.replySize), 0);
+            mayBeFrame = mayBeFrame || m.kind == SerialFrame::Match::Part;
+        }
+        if (heads.waiting.isEmpty() && !heads.spokenComing) {
             const SerialFrame::Match m = SerialFrame::at(rx, 0, 0, maxPageReply);
             if (m.kind == SerialFrame::Match::Whole)
                 return bytesStep(Step::Drop, rx.left(m.size + 1), 0);
@@ -355,13 +255,13 @@ Step borrowStep(const Input &in, const Request &b)
         }
         // The borrower reads its answer until the line is quiet for 300 ms: a page's frame may
         // hold it back far shorter than that.
-        if (mayBeFrame && in.now - lastArrival(in) < borrowHoldMs)
+        if (mayBeFrame && in.now - in.lastBytesAt < borrowHoldMs)
             return Step();
         // Its answer never begins with a frame's head: what does before it is the rest of a
         // page's reply, up to its end byte, which may still be coming.
         if (!b.answerBegun) {
             const int end = rx.indexOf(char(SerialFrame::end));
-            if (end < 0 && in.now - lastArrival(in) < borrowHoldMs)
+            if (end < 0 && in.now - in.lastBytesAt < borrowHoldMs)
                 return Step();
             return bytesStep(Step::Drop, rx.left(end < 0 ? 1 : end + 1), 0);
         }
@@ -398,16 +298,6 @@ Step borrowStep(const Input &in, const Request &b)
 }
 
 } // namespace
-
-bool frameKey(const QByteArray &frame, quint8 *type, quint8 *command, int *selector)
-{
-    if (frame.size() < 3 || quint8(frame.at(0)) != SerialFrame::head)
-        return false;
-    *type = quint8(frame.at(1));
-    *command = quint8(frame.at(2));
-    *selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
-    return true;
-}
 
 QByteArray borrowerAnswer(const QByteArray &read, bool endMarked)
 {
@@ -454,11 +344,11 @@ Step next(const Input &in)
     if (const Request *b = borrowing(in))
         return borrowStep(in, *b);
     const Request *turn = lastTurn(in);
-    if (turn && turn->replyLeft > 0)
+    if (turn && turn->replyLeft > 0 && turn->owed(in.now))
         return takeReply(in, turn, turn->replyLeft);
     int replySize = 0;
-    if (turn && isPresent(in, turn->user))
-        replySize = replySizeOf(userOf(in, turn->user));
+    if (turn && turn->owed(in.now) && isPresent(in, turn->user))
+        replySize = userOf(in, turn->user)->replySize;
     int undecided = -1;
     for (int h = rx.indexOf(char(SerialFrame::head)); h >= 0; h = rx.indexOf(char(SerialFrame::head), h + 1)) {
         const Heads heads = lookAt(in, h);
@@ -469,29 +359,25 @@ Step next(const Input &in)
             return frameStep(in, heads.size, heads.claimants);
         }
         const QByteArray view = QByteArray::fromRawData(rx.constData() + h, n - h);
-        if (!heads.waiting.isEmpty() && mayHold(in, h, view, heads.waiting)) {
+        if ((!heads.waiting.isEmpty() || heads.spokenComing) && mayHold(in, view)) {
             if (undecided < 0)
                 undecided = h;
             continue;
         }
-        // A plug frame of a type the program speaks, or the head of one: no turn's reply begins
-        // with it (a process image is far shorter than its length field would say), and while
-        // it may still become whole it waits, to be dropped once whole.
-        const qint64 known = PlugFrame::sizeFromLength(view);
-        if (known >= 0) {
-            if (coming(h, known, n) && in.now - lastArrival(in) < holdMs && undecided < 0)
-                undecided = h;
-            continue;
-        }
-        // Another turn-taking user's reply of known size, late or of a user that let go.
+        // Another turn-taking user's late reply, told by its size and check: its user's.
         bool part = false;
-        const Step other = knownReplyAt(in, h, turn && isPresent(in, turn->user) ? turn : nullptr, &part);
-        if (other.kind != Step::Wait) {
+        if (const Request *told = toldTurnReplyAt(in, h, turn, &part)) {
             if (h > 0)
                 return turnBytes(in, turn, rx.left(h));
-            return other;
+            Step s = bytesStep(Step::Bytes, rx.left(told->replySize), told->user);
+            s.answers = told->id;
+            if (!isPresent(in, told->user)) {
+                s.kind = Step::Drop;
+                s.user = 0;
+            }
+            return s;
         }
-        if (part && in.now - lastArrival(in) < holdMs && (!turn || !holds(*turn, in.now) || replySize == 0)) {
+        if (part && in.now - in.lastBytesAt < holdMs && !(turn && turn->inFlight(in.now) && replySize > 0)) {
             if (undecided < 0)
                 undecided = h;
             continue;

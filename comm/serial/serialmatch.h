@@ -5,76 +5,64 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QVector>
-#include <functional>
 
 // Tells from the first bytes of a plug frame (from its head 0xA5 on) whether the frame is one its
 // user takes: the whole frame's size from head to check sum, 0 while too few bytes are in to
-// tell, -1 when it is none of the user's.
-using FrameClaim = std::function<int(const QByteArray &frameSoFar)>;
+// tell, -1 when it is none of the user's. A codec's pure function: the line calls it with bytes
+// alone.
+using FrameClaim = int (*)(const QByteArray &frameSoFar);
 
-// What the line knows of one of its users when it decides where bytes go.
+// What the line knows of one of its users when it decides where bytes go: values only.
 struct SerialUserInfo
 {
     quint64 id = 0;
     SerialRequest::Kind kind = SerialRequest::Turn;
     // Still joined; requests of a user that let go are kept only to know their late replies.
     bool present = true;
-    // Framed: the plug frames it takes; whether a reply echoes its request's first payload byte
-    // (a channel or port) where the frame's first payload byte is.
-    FrameClaim claim;
+    // Framed: the plug frame type it speaks, the frames it takes, and whether a reply echoes its
+    // request's first payload byte (a channel or a port) where the frame's first payload byte is.
+    quint8 frameType = 0;
+    FrameClaim claim = nullptr;
     bool selectorEchoed = true;
-    // Turn-taking: the size of a whole reply from its head 0xA5 on (0: not known), and whether
-    // the reply so far is whole.
-    std::function<int()> replySize;
-    std::function<bool(const QByteArray &replySoFar)> replyEnd;
-    // The size its replies had when it let go: its late replies are still known for what they are.
-    int lastReplySize = 0;
+    // Framed: the sub-module it speaks for, and its name as the user sees it. A plug frame names
+    // no slot, so a coupler cannot address two sub-modules of one type apart.
+    quint64 subModule = 0;
+    QString subModuleName;
+    // Turn-taking: the size of a whole reply from its head 0xA5 on (0: not known; then its first
+    // bytes answer it).
+    int replySize = 0;
 };
 
 // Where the bytes at the front of what a coupler's serial line received go. A pure function of
-// the bytes, the requests and the time: the line calls it until it says to wait, and applies
-// each step to its requests.
+// the bytes, the users, a snapshot of the requests and the time: the line calls it until it says
+// to wait, and applies each step to its requests.
 //
 // The rule:
 // - A whole plug frame (head, a type a user takes, the size its claim gives, a right check, the
-//   end byte) is compared with the requests that read it back (type, command, and the channel or
-//   port where its user's replies echo it), awaited or within lateMs of going out:
-//   * none: the one user that takes such frames gets it; several: nobody does, and they are told;
-//   * all of one user: that user gets it, as the answer of its oldest awaited request, or else as
-//     the late answer of its oldest expired one (nobody gets it when that user has let go);
-//   * of several users: nobody gets it, the oldest expired request among them is used up by it
-//     (a module answers in order: a late answer comes before the answers to what was asked
-//     after it, so each expiry costs at most that one value), and the joined users among them
-//     are told when they are two or more.
-//   A frame the same as a reply taken within doubleGapMs (a repeat) goes where that reply went.
-// - A frame a user takes, or of a type the program speaks, may still be coming: its bytes wait
-//   while more bytes keep coming within holdMs (borrowHoldMs while a borrower waits behind them),
-//   or while a user that takes it has a request of that type within its wait and settleMs.
+//   end byte) answers the oldest request still owed a reply that reads like it (type, command,
+//   and the channel or port where its user's replies echo it): a module answers in order. It
+//   goes to that request's user, or to nobody when that user has let go. With no such request
+//   owed it goes to the one user that takes such frames (a reply the module sent unasked, or
+//   later than any wait); two that take it: nobody, and they are told.
+// - The first bytes of such a frame wait for the rest while more keep coming within holdMs, or
+//   while a request of their type is owed.
 // - A frame of a type the program speaks that nobody takes is dropped.
 // - The reply of a turn-taking user whose size is known (an I/O monitor reply) is its user's
-//   from its head on, whatever it holds; its bytes are never taken for a frame. Whole (by its
-//   size and check) it is known for its user's also past that user's turn, and dropped when that
-//   user has let go.
+//   from its head on, whatever it holds: it is never looked at for frames.
 // - While a scan or a download holds the line, a whole frame (told by SerialFrame) at the front
 //   before its answer has begun, after an answer marked by "end" has ended, or anywhere in an
 //   answer without such a mark, is a page's; every other byte is the borrower's answer.
-// - Other bytes are the turn's whose request holds the line, else of the last turn's user,
-//   else everybody's who listens (and a sign of life to the framed users).
+// - Other bytes are the turn's whose request went out last while a reply to it is owed, else
+//   everybody's who listens (and a sign of life to the framed users).
 namespace SerialMatch {
 
-// How long the first bytes of a frame wait for the rest when nothing of that type is awaited,
-// and while a scan or a download waits for its answer behind them.
+// How long the first bytes of a frame wait for the rest while nothing of its type is owed, and
+// while a scan or a download waits for its answer behind them.
 constexpr int holdMs = 500;
 constexpr int borrowHoldMs = 100;
-// Quiet after a reply that did not come in time, before another turn-taking user's request goes
-// out; and how long past its wait a request is still owed its reply, so that another user's
-// request that reads the same waits.
-constexpr int settleMs = 1000;
-// How long after a request went out a reply is still taken for its late answer.
-constexpr int lateMs = 3000;
-// How long after an answer a repeat of it may come.
-constexpr int doubleGapMs = 100;
+constexpr int lateMs = SerialRequest::lateMs;
 // Plug frames longer than this are nobody's.
 constexpr int maxFrameBytes = 1024;
 // The longest page reply looked for in a borrower's answer.
@@ -88,8 +76,6 @@ struct Input
     qint64 lastBytesAt = 0;
     const QVector<SerialUserInfo> *users = nullptr;
     const QVector<SerialRequest> *requests = nullptr;
-    // Whose turn was last: bytes after it go on to its user.
-    quint64 lastTurnUser = 0;
 };
 
 struct Step
@@ -103,7 +89,7 @@ struct Step
         Bytes,
         // Taken and given to nobody.
         Drop,
-        // A frame that could be several users' replies: given to nobody, the users in told told.
+        // A frame two users take: given to nobody, the users in told told.
         Undecided,
     };
     Kind kind = Wait;
@@ -111,10 +97,8 @@ struct Step
     int take = 0;
     QByteArray bytes;
     quint64 user = 0;
-    // The request these bytes answer (0: none), and the expired or abandoned one whose late
-    // answer they are.
+    // The request these bytes answer (0: none).
     quint64 answers = 0;
-    quint64 uses = 0;
     // Bytes of a reply of known size: bytes of it still to come after these (-1: no such reply).
     int replyLeft = -1;
     // Borrower: its answer begins or ends with these bytes.
@@ -128,9 +112,6 @@ Step next(const Input &in);
 // A borrower's answer in what it read on a port it had to itself: the rule above, the read being
 // over (a frame's first bytes wait for nothing more); the page replies in it go to nobody.
 QByteArray borrowerAnswer(const QByteArray &read, bool endMarked);
-
-// What a reply to the request read back by a plug frame says: type, command, first payload byte.
-bool frameKey(const QByteArray &frame, quint8 *type, quint8 *command, int *selector);
 
 } // namespace SerialMatch
 

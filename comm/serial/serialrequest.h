@@ -7,21 +7,25 @@
 // One write of a page, a monitor, a scan or a download on a coupler's serial line, from the
 // moment it is handed to the line until its fate is known:
 //   queued -> sent -> answered | expired
-//   queued -> withdrawn (its user let go before it went out, or a newer one stands in for it)
-//   sent   -> abandoned (its user let go after it went out: its reply is still told and dropped)
+//   queued -> withdrawn (its user let go before it went out, a newer one stands in for it, or
+//             it could not go out within its wait and the late time after it)
+//   sent   -> abandoned (its user let go after it went out: its late reply is known and dropped)
 //   queued or sent -> failed (the port gone, taken or closed)
-// A queued request that could not go out within its wait ends expired too, when its own user's
-// unanswered request kept it back, and withdrawn when another user's kept it back past the
-// line's queue limit. Expired and abandoned
-// requests are kept for lateMs after they went out, so that their late replies are known for
-// what they are.
+// A request that went out stays owed its reply for lateMs, until a reply is taken for it or for
+// a later request that reads the same.
+//
+// The lease of a scan or a download is a request too: it goes once no page reply can still
+// come, and nothing of the pages goes while it is queued or active. The borrower's own writes
+// go only while it is active.
 struct SerialRequest
 {
     enum State { Queued, Sent, Answered, Expired, Withdrawn, Abandoned, Failed };
     // What its user is: framed (plug frames that say what they answer), turn-taking (replies
-    // that name nothing hold the line), streaming (no reply awaited), or the borrower (a scan or
-    // a download lent the port).
-    enum Kind { Framed, Turn, Stream, Borrow };
+    // that name nothing), streaming (no reply awaited), a borrower's write, or the lease itself.
+    enum Kind { Framed, Turn, Stream, Borrow, Lease };
+
+    // How long after it went out a reply is still known for its own.
+    static constexpr int lateMs = 3000;
 
     quint64 id = 0;
     quint64 user = 0;
@@ -31,34 +35,83 @@ struct SerialRequest
     int waitMs = 0;
     qint64 queuedAt = 0;
     qint64 sentAt = -1;
-    // When its answer came, or its late answer was taken.
+    // Its place among the requests that went out on the line.
+    quint64 sentOrder = 0;
+    // When it was answered, or its fate otherwise known.
     qint64 endedAt = -1;
-    // A late answer to it was taken (an expired or abandoned request is used once).
-    bool used = false;
-    // Framed: the reply that answered it or was taken for its late answer, and the user it went
-    // to (0: nobody), so a repeat of that reply goes the same way.
-    quint64 repeatTo = 0;
+    // A reply was taken for it, or for a later request that reads the same: none of its own can
+    // come.
+    bool settled = false;
+    // A reply was taken for a later request of its module: a module answers in order, so its own
+    // is lost or was that one.
+    bool overtaken = false;
 
-    // What a plug frame request's reply reads back: type, command and the first payload byte.
+    // What the reply to a plug frame request reads back: its type, command and first payload
+    // byte (a channel or port, where its user's replies echo it).
     bool keyed = false;
+    bool echoed = true;
     quint8 type = 0;
     quint8 command = 0;
     int selector = -1;
 
     // Turn-taking and borrower requests: the reply so far, bounded; a reply of known size still
-    // to come (0: none begun). Framed requests: the reply taken for theirs.
+    // to come (0: none begun). Turn-taking: the size of its whole reply when its user knows it
+    // (0: not known).
     QByteArray reply;
     int replyLeft = 0;
+    int replySize = 0;
     // Borrower: its answer ends with "end", has begun, has ended.
     bool endMarked = false;
     bool answerBegun = false;
     bool answerEnded = false;
 
-    // Failed: the port and why.
+    // Withdrawn or failed: why.
     QString reason;
 
     qint64 deadline() const { return sentAt + waitMs; }
     bool isPending() const { return state == Queued || state == Sent; }
+    bool isPage() const { return kind == Framed || kind == Turn || kind == Stream; }
+
+    // Awaited: gone out and unanswered within its wait (its user may have let go meanwhile).
+    bool inFlight(qint64 now) const { return (state == Sent || state == Abandoned) && now < deadline(); }
+    // A reply of its own may still come.
+    bool owed(qint64 now) const
+    {
+        return (kind == Framed || kind == Turn) && sentAt >= 0 && !settled && state != Answered
+            && state != Withdrawn && now < sentAt + lateMs;
+    }
+    // Their replies read alike: the same plug frame key, or both turn-taking (their replies name
+    // nothing).
+    bool sameKey(const SerialRequest &o) const
+    {
+        if (kind == Turn || o.kind == Turn)
+            return kind == o.kind;
+        return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type && command == o.command
+            && (!echoed || !o.echoed || selector == o.selector);
+    }
+    // The module that answers it. Plug frames of one type come from one sub-module on a line.
+    bool sameModule(const SerialRequest &o) const
+    {
+        if (kind == Turn || o.kind == Turn)
+            return kind == o.kind;
+        return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type;
+    }
+    // Its late reply can be told from any other by its size and check alone.
+    bool lateReplyTold() const { return kind == Turn && replySize > 0; }
+    // It keeps o from going out: a request whose reply reads like o's is awaited, or another
+    // user's is still owed one that could not be told from o's.
+    bool holdsKeyOf(const SerialRequest &o, qint64 now) const
+    {
+        return id != o.id && sameKey(o) && (inFlight(now) || (user != o.user && owed(now) && !lateReplyTold()));
+    }
+    // A reply of its own may still come by what the line knows: a scan or a download waits for it.
+    bool keepsTheLine(qint64 now) const { return (owed(now) || inFlight(now)) && !overtaken; }
+    // A page's request that waited for the line past its wait and the late time after it.
+    bool waitedTooLong(qint64 now) const
+    {
+        return isPage() && state == Queued && now - queuedAt >= waitMs + lateMs;
+    }
+
     // Reads the key from a request as it goes on the wire (behind its prefix byte).
     void readKey();
 };

@@ -65,7 +65,12 @@ class TestIoLinkLink : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { IoLink_Module::deleteInstance(); }
+    void cleanup()
+    {
+        IoLink_Module::deleteInstance();
+        // A terminal of the next test may get the number of this one's: its line starts afresh.
+        SerialPortRegistry::shutdown();
+    }
 
     void replySizes_data()
     {
@@ -462,7 +467,8 @@ private slots:
     }
 
     // A module that answers late or never does not slow the link: one queued frame leaves per
-    // tick, never two within one.
+    // tick, never two within one, as long as no request that reads the same is awaited; one that
+    // does waits for that one's wait.
     void framesLeaveEveryTickFromASilentModule()
     {
         SerialPeer peer;
@@ -472,19 +478,34 @@ private slots:
         m->comstr = peer.portName();
         IoLink_Module *link = IoLink_Module::instance();
         link->setModule(m.get());
-        const QByteArray request
-            = QByteArray(1, 'C') + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, hex("02"));
-        const int count = 20;
+        QList<QByteArray> requests;
+        for (int command : { IOLINK_GET_PORT, IOLINK_GET_IOPARAM, IOLINK_GET_DEVICEINFO }) {
+            for (int port = 0; port < 4; ++port)
+                requests << QByteArray(1, 'C') + PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
+        }
         waitThrottle();
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < count; ++i)
-            link->sendCommand(IOLINK_GET_PORT, hex("02"));
-        QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(request), count, 20000);
+        for (const QByteArray &request : qAsConst(requests))
+            link->sendCommand(quint8(request.at(3)), request.mid(8, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received(), requests.join(), 20000);
         const qint64 took = clock.elapsed();
-        // Nineteen ticks after the first; waiting 300 ms for each reply took three times that.
+        // Eleven ticks after the first; waiting for each reply would have taken far longer.
+        const int count = requests.size();
         QVERIFY2(took >= (count - 1) * IoLink_Module::tickMs - 50 && took < (count - 1) * IoLink_Module::tickMs + 1500,
             QByteArray::number(took));
+
+        // The same request again while the first is awaited: it leaves once the first's wait is
+        // over, unanswered.
+        const QByteArray again = requests.at(2);
+        QTest::qWait(SerialLink::defaultFrameWaitMs);
+        peer.clearReceived();
+        link->sendCommand(IOLINK_GET_PORT, hex("02"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(again), 1, 5000);
+        clock.restart();
+        link->sendCommand(IOLINK_GET_PORT, hex("02"));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(again), 2, 10000);
+        QVERIFY2(clock.elapsed() >= SerialLink::defaultFrameWaitMs - 300, QByteArray::number(clock.elapsed()));
     }
 };
 

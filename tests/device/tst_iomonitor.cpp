@@ -567,7 +567,7 @@ private slots:
             weighing->attachModule(&scaleModule);
             weighing->show();
             TestSupport::child<QPushButton>(weighing.get(), "pushButton_conset")->click();
-            ioLink.setClaim(&IoLink_Module::claimReply);
+            ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
             QVERIFY(ioLink.open(peer.portName()));
             std::minstd_rand random(seed);
             ioLinkTicker.setInterval(100);

@@ -518,8 +518,8 @@ private slots:
         if (framedUsers) {
             peer.addDevice(std::make_shared<FakeWeighing>());
             peer.addDevice(std::make_shared<FakeIoLinkMaster>());
-            ioLink.setClaim(&IoLink_Module::claimReply);
-            weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+            weighing.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
             for (SerialLink *user : { &ioLink, &weighing }) {
                 QVERIFY(user->open(peer.portName()));
                 connect(user, &SerialLink::frameReceived, this, [&] { ++framedFrames; });

@@ -61,12 +61,16 @@ QByteArray ioLinkReply(int command, int port, char mark)
 }
 
 // The IO-Link replies of one port, as a page of the coupler might take them.
+template <int Port> int portReplySize(const QByteArray &frame)
+{
+    const int size = IoLink_Module::claimReply(frame);
+    return size > 0 && frame.size() > 7 && quint8(frame.at(7)) != Port ? -1 : size;
+}
+
 FrameClaim portClaim(int port)
 {
-    return [port](const QByteArray &frame) {
-        const int size = IoLink_Module::claimReply(frame);
-        return size > 0 && frame.size() > 7 && quint8(frame.at(7)) != port ? -1 : size;
-    };
+    static const FrameClaim claims[] = { &portReplySize<0>, &portReplySize<1>, &portReplySize<2>, &portReplySize<3> };
+    return claims[port];
 }
 
 QList<QByteArray> framesOf(const QSignalSpy &spy)
@@ -144,79 +148,6 @@ private:
     }
 
     std::minstd_rand m_random;
-};
-
-// A weighing module in a slot of the coupler, reached over the coupler's serial port.
-struct SerialScale : modulebase
-{
-    explicit SerialScale(const QString &port)
-        : modulebase("RV-WT2", "RVW")
-    {
-        connType = CONNEST_COM;
-        comstr = port;
-    }
-};
-
-// A coupler with two weighing modules. Their frames name no slot, so which module a request
-// reaches is the coupler's own business: here each request reaches the module of the page that
-// wrote it, as the test tells in the order they leave. Module A weighs from 100.0 on, module B
-// from 500.0 on, a tenth more at each answer; answers are lost or late as the seed says, in
-// order as a coupler sends them.
-class TwoScales : public SerialPeer::Device
-{
-public:
-    // silent: the module that never answers (-1: both answer).
-    explicit TwoScales(unsigned seed, int silent = -1)
-        : m_random(seed)
-        , m_silent(silent)
-    {
-        m_scales[0] = std::make_shared<FakeWeighing>();
-        m_scales[1] = std::make_shared<FakeWeighing>();
-    }
-
-    // The next request to leave is page scale's.
-    void asked(int scale)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_askers << scale;
-    }
-
-    int consume(const QByteArray &pending, QList<SerialPeer::Reply> &replies) override
-    {
-        PlugRequest request;
-        const int total = takePlugRequest(pending, PlugFrame::typeWeigh, 64, request);
-        if (total <= 0)
-            return total;
-        int scale = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_askers.isEmpty())
-                return total;
-            scale = m_askers.takeFirst();
-        }
-        if (scale == m_silent)
-            return total;
-        m_scales[scale]->setGross(0, (scale == 0 ? 1000 : 5000) + m_answers[scale]++ % 3000);
-        QList<SerialPeer::Reply> answers;
-        m_scales[scale]->consume(pending.left(total), answers);
-        const unsigned roll = m_random() % 100;
-        if (roll < 20)
-            return total;
-        for (SerialPeer::Reply answer : qAsConst(answers)) {
-            // Mostly in time, now and then later than the page's reply wait.
-            answer.delayMs = roll < 30 ? 350 + int(m_random() % 400) : int(m_random() % 120);
-            replies << answer;
-        }
-        return total;
-    }
-
-private:
-    std::minstd_rand m_random;
-    int m_silent = -1;
-    std::shared_ptr<FakeWeighing> m_scales[2];
-    int m_answers[2] = { 0, 0 };
-    std::mutex m_mutex;
-    QList<int> m_askers;
 };
 
 // Four bytes that hold neither a frame head nor a separator.
@@ -414,7 +345,7 @@ private slots:
             const QByteArray reply = ioLinkReply(IOLINK_GET_PORT, port, char('a' + port)) + '\x5A';
             peer.addReply(plugRequest(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, char(port))),
                 port == 0 ? SerialPeer::late(reply, lateMs) : SerialPeer::now(reply));
-            users[port].setClaim(portClaim(port));
+            users[port].setClaim(PlugFrame::typeIoLink, portClaim(port));
             spies << std::make_shared<QSignalSpy>(&users[port], &SerialLink::frameReceived);
             QVERIFY(users[port].open(peer.portName()));
         }
@@ -453,10 +384,10 @@ private slots:
             SerialLink monitor;
             SerialLink weighing;
             SerialLink ioLink;
-            weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
-            ioLink.setClaim(&IoLink_Module::claimReply);
+            weighing.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
+            ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
             if (sized)
-                monitor.setReplySize([&reply] { return reply.size(); });
+                monitor.setReplySize(reply.size());
             monitor.setReplyWait(1000);
             connect(&monitor, &SerialLink::frameReceived, this, [&taken](const QByteArray &bytes) { taken += bytes; });
             for (SerialLink *user : { &weighing, &ioLink }) {
@@ -507,7 +438,7 @@ private slots:
         peer.addSilence(weighRequest);
         SerialLink poll;
         SerialLink weighing;
-        weighing.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+        weighing.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
         poll.setReplyWait(100);
         QSignalSpy polled(&poll, &SerialLink::frameReceived);
         QVERIFY(poll.open(peer.portName()));
@@ -521,7 +452,7 @@ private slots:
         QVERIFY(poll.write("P"));
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
         if (weighingAsked)
-            QVERIFY2(clock.elapsed() >= weighing.replyWait() + SerialLine::settleMs - 300,
+            QVERIFY2(clock.elapsed() >= weighing.replyWait() - 300,
                 QByteArray::number(clock.elapsed()));
         else
             QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
@@ -538,7 +469,7 @@ private slots:
         SerialLink poll;
         SerialLink ioLink;
         poll.setCutter([](QByteArray &buffer) { return cutEnds(buffer); });
-        ioLink.setClaim(&IoLink_Module::claimReply);
+        ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         QSignalSpy polled(&poll, &SerialLink::frameReceived);
         QSignalSpy ioLinkFrames(&ioLink, &SerialLink::frameReceived);
         QVERIFY(poll.open(peer.portName()));
@@ -549,8 +480,9 @@ private slots:
         QCOMPARE(ioLinkFrames.count(), 0);
     }
 
-    // Two users that take the same frames (two weighing modules of one coupler): each reply goes
-    // to the user whose request asked for its command and channel, oldest first.
+    // Two users that take the same frames (two pages of one weighing module), the module answering
+    // their channels out of order: each reply goes to the user whose request asked for its
+    // command and channel.
     void sameFramesGoToTheUserThatAsked()
     {
         SerialPeer peer;
@@ -565,7 +497,7 @@ private slots:
         SerialLink first;
         SerialLink second;
         for (SerialLink *user : { &first, &second }) {
-            user->setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            user->setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
             QVERIFY(user->open(peer.portName()));
         }
         QSignalSpy firstFrames(&first, &SerialLink::frameReceived);
@@ -575,134 +507,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count() + secondFrames.count(), 2, 10000);
         QCOMPARE(framesOf(firstFrames), QList<QByteArray> { weighReply(1, 'x') });
         QCOMPARE(framesOf(secondFrames), QList<QByteArray> { weighReply(0, 'y') });
-    }
-
-    // Two weighing modules on one coupler, both pages polling their first channel in the same
-    // words: one page's request waits while the other's reply is awaited, so however answers
-    // are lost or late, no page shows the other module's weight, and each keeps getting its own.
-    void twoScalesNeverSwapWeights_data()
-    {
-        QTest::addColumn<unsigned>("seed");
-        QTest::newRow("seed 1") << 1u;
-        QTest::newRow("seed 2") << 2u;
-        QTest::newRow("seed 3") << 3u;
-    }
-    void twoScalesNeverSwapWeights()
-    {
-        QFETCH(unsigned, seed);
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto coupler = std::make_shared<TwoScales>(seed);
-        peer.addDevice(coupler);
-        QList<double> shown[2];
-        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
-        Weigh_Form pages[2];
-        for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
-            pages[i].show();
-            auto *gross = TestSupport::child<QLineEdit>(pages[i].channelMap.value(0), "lineEdit_gross");
-            connect(gross, &QLineEdit::textChanged, this,
-                [&shown, i](const QString &text) { shown[i] << text.toDouble(); });
-        }
-        // Nothing is answered before the coupler knows who asked.
-        peer.setReadingPaused(true);
-        for (int i = 0; i < 2; ++i) {
-            TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
-            QVERIFY(pages[i].uart);
-            // The first poll left with the click, or waits for the other page's reply.
-            if (!pages[i].uart->isWaiting())
-                coupler->asked(i);
-            connect(pages[i].uart, &SerialLink::requestSent, this, [coupler, i] { coupler->asked(i); });
-        }
-        QVERIFY(pages[1].uart->isWaiting());
-        peer.setReadingPaused(false);
-        QTRY_VERIFY_WITH_TIMEOUT(shown[0].size() >= 15 && shown[1].size() >= 15, 60000);
-        for (int i = 0; i < 2; ++i) {
-            qInfo() << "page" << i << "showed" << shown[i].size() << "weights";
-            for (double weight : qAsConst(shown[i])) {
-                const bool moduleA = weight >= 100.0 && weight < 400.0;
-                const bool moduleB = weight >= 500.0 && weight < 800.0;
-                QVERIFY2(i == 0 ? moduleA : moduleB, qPrintable(QString("page %1 showed %2").arg(i).arg(weight)));
-            }
-            QCOMPARE(
-                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
-        }
-    }
-
-    // Two weighing modules on one coupler, one of which has stopped answering: its page loses
-    // its link by its loss rule instead of showing its last weights as live, and the other page
-    // keeps its link and its weights.
-    void silentScaleBesideAnother()
-    {
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto coupler = std::make_shared<TwoScales>(5, 1);
-        peer.addDevice(coupler);
-        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
-        Weigh_Form pages[2];
-        QPushButton *buttons[2];
-        for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
-            pages[i].show();
-            buttons[i] = TestSupport::child<QPushButton>(&pages[i], "pushButton_conset");
-        }
-        peer.setReadingPaused(true);
-        for (int i = 0; i < 2; ++i) {
-            buttons[i]->click();
-            QVERIFY(pages[i].uart);
-            if (!pages[i].uart->isWaiting())
-                coupler->asked(i);
-            connect(pages[i].uart, &SerialLink::requestSent, this, [coupler, i] { coupler->asked(i); });
-        }
-        peer.setReadingPaused(false);
-        QTRY_COMPARE_WITH_TIMEOUT(buttons[0]->text(), QString::fromUtf8("连接成功"), 10000);
-        // Its frames go out one at a time between the other page's replies: six of them.
-        QTRY_VERIFY_WITH_TIMEOUT(pages[1].timerId < 0, 30000);
-        auto *problem = TestSupport::child<QLabel>(&pages[1], "label_problem");
-        QCOMPARE(problem->text(), QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
-        QVERIFY(problem->isVisible());
-        QVERIFY(pages[0].timerId >= 0);
-        auto *gross = TestSupport::child<QLineEdit>(pages[0].channelMap.value(0), "lineEdit_gross");
-        const QString before = gross->text();
-        QTRY_VERIFY_WITH_TIMEOUT(gross->text() != before, 10000);
-        QCOMPARE(buttons[0]->text(), QString::fromUtf8("连接成功"));
-    }
-
-    // A frame both weighing pages of a coupler take, that neither asked for (a tare result
-    // nobody requested, a reply far later than any wait): whose it is cannot be told, so it
-    // reaches neither page and both say so.
-    void frameEitherPageCouldTakeIsSaid()
-    {
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        peer.addDevice(std::make_shared<FakeWeighing>());
-        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
-        Weigh_Form pages[2];
-        for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
-            pages[i].show();
-            TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->click();
-        }
-        for (int i = 0; i < 2; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(),
-                QString::fromUtf8("连接成功"), 5000);
-        const QByteArray tare = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_TARE, QByteArray::fromHex("0001"));
-        peer.send(tare + '\x5A');
-        const QString said
-            = QString::fromUtf8("串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示")
-                  .arg(peer.portName());
-        for (int i = 0; i < 2; ++i) {
-            auto *problem = TestSupport::child<QLabel>(&pages[i], "label_problem");
-            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
-            QVERIFY(problem->isVisible());
-        }
-        // The pages stay linked on their own replies, and the note stays.
-        QTest::qWait(300);
-        for (int i = 0; i < 2; ++i) {
-            QCOMPARE(TestSupport::child<QLabel>(&pages[i], "label_problem")->text(), said);
-            QCOMPARE(
-                TestSupport::child<QPushButton>(&pages[i], "pushButton_conset")->text(), QString::fromUtf8("连接成功"));
-        }
     }
 
     // A user whose replies name nothing holds the line until its wait ends; its reply, coming
@@ -772,11 +576,15 @@ private slots:
 
         enum { IoLink, Weighing, Factory, Poll, Kinds };
         SerialLink users[Kinds];
-        users[IoLink].setClaim(&IoLink_Module::claimReply);
-        users[Weighing].setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
-        users[Factory].setClaim(&WeighCodec::factoryReplySize);
+        users[IoLink].setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+        users[Weighing].setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
+        users[Factory].setClaim(PlugFrame::typeWeigh, &WeighCodec::factoryReplySize);
         users[Poll].setCutter(cutChecked);
         users[Poll].setReplyWait(100);
+        // A request waits while its user's one that reads the same is awaited: the module's lost
+        // answers cost no more than a poll's wait.
+        for (int kind : { IoLink, Weighing, Factory })
+            users[kind].setReplyWait(300);
         // What each user asked, by token: the frame that asked, or the poll's token.
         QHash<QByteArray, QByteArray> asked[Kinds];
         QList<QByteArray> got[Kinds];
@@ -835,21 +643,33 @@ private slots:
                 << "weighing" << got[Weighing].size() << "factory" << got[Factory].size() << "polls"
                 << got[Poll].size();
         QCOMPARE(wrong, 0);
-        // Most answers arrive (a tenth are dropped, and polls take turns).
-        QVERIFY2(delivered >= 400, qPrintable(QString::number(delivered)));
+        // Half the answers arrive at least: a tenth are dropped, polls take turns, and a request
+        // waits while its user's one that reads the same is awaited (all factory reads do).
+        QVERIFY2(delivered >= 300, qPrintable(QString::number(delivered)));
         for (int kind = 0; kind < Kinds; ++kind)
             QVERIFY(!got[kind].isEmpty());
     }
 
-    // A request that gets no reply holds the line no longer than the reply wait.
+    // A turn-taking request that gets no reply holds the line for another such user no longer
+    // than its wait when its late reply could be told by its size and check; a reply that names
+    // nothing and has no size could become the other user's, so the other waits its late time.
+    void silenceMovesTheTurnOn_data()
+    {
+        QTest::addColumn<bool>("sized");
+        QTest::newRow("reply of a known size") << true;
+        QTest::newRow("reply of no known size") << false;
+    }
     void silenceMovesTheTurnOn()
     {
+        QFETCH(bool, sized);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         peer.addSilence("A");
         peer.addReply("B", "b#end");
         SerialLink first;
         SerialLink second;
+        if (sized)
+            first.setReplySize(8);
         second.setCutter(cutEnds);
         QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
         QVERIFY(first.open(peer.portName()));
@@ -859,7 +679,12 @@ private slots:
         QVERIFY(first.write("A"));
         QVERIFY(second.write("B"));
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
-        QVERIFY2(clock.elapsed() >= SerialLink::defaultReplyWaitMs - 50, QByteArray::number(clock.elapsed()));
+        const qint64 took = clock.elapsed();
+        if (sized)
+            QVERIFY2(took >= SerialLink::defaultReplyWaitMs - 50 && took < SerialRequest::lateMs - 500,
+                QByteArray::number(took));
+        else
+            QVERIFY2(took >= SerialRequest::lateMs - 50, QByteArray::number(took));
         QCOMPARE(peer.received(), QByteArray("AB"));
     }
 
@@ -1178,7 +1003,7 @@ private slots:
         QList<std::shared_ptr<QSignalSpy>> frames;
         QList<std::shared_ptr<QSignalSpy>> undecided;
         for (SerialLink &page : pages) {
-            page.setClaim([](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); });
+            page.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
             page.setReplyWait(300);
             QVERIFY(page.open(peer.portName()));
             frames << std::make_shared<QSignalSpy>(&page, &SerialLink::frameReceived);

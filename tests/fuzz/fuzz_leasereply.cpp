@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         users[0].id = 1;
         users[0].kind = SerialRequest::Framed;
         users[0].claim = &IoLink_Module::claimReply;
+        users[0].frameType = PlugFrame::typeIoLink;
         users[1].id = 2;
         users[1].kind = SerialRequest::Framed;
-        users[1].claim = [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); };
+        users[1].claim = &WeighCodec::panelReplySize;
+        users[1].frameType = PlugFrame::typeWeigh;
         users[2].id = 3;
         users[2].kind = SerialRequest::Borrow;
         QVector<SerialRequest> requests(1);

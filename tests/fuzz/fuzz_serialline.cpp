@@ -25,20 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     users[0].id = 1;
     users[0].kind = SerialRequest::Framed;
     users[0].claim = &IoLink_Module::claimReply;
+    users[0].frameType = PlugFrame::typeIoLink;
     users[1].id = 2;
     users[1].kind = SerialRequest::Framed;
-    users[1].claim = [](const QByteArray &frame) { return WeighCodec::pageReplySize(frame, 2); };
+    users[1].claim = &WeighCodec::panelReplySize;
+    users[1].frameType = PlugFrame::typeWeigh;
     users[2].id = 3;
     users[2].kind = SerialRequest::Framed;
     users[2].claim = &WeighCodec::factoryReplySize;
+    users[2].frameType = PlugFrame::typeWeigh;
     users[2].selectorEchoed = false;
     users[3].id = 4;
     users[3].kind = SerialRequest::Turn;
-    users[3].replySize = [replySize] { return replySize; };
-    users[3].replyEnd = [](const QByteArray &) { return false; };
+    users[3].replySize = replySize;
 
     QVector<SerialRequest> requests;
-    const auto ask = [&requests](quint64 user, SerialRequest::Kind kind, const QByteArray &bytes) {
+    const auto ask = [&requests, &users](quint64 user, SerialRequest::Kind kind, const QByteArray &bytes) {
         SerialRequest r;
         r.id = quint64(requests.size() + 1);
         r.user = user;
@@ -47,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         r.state = SerialRequest::Sent;
         r.waitMs = 300;
         r.sentAt = 0;
+        r.echoed = users[int(user - 1)].selectorEchoed;
+        r.replySize = users[int(user - 1)].replySize;
         if (kind == SerialRequest::Framed)
             r.readKey();
         requests << r;

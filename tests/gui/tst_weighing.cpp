@@ -365,9 +365,10 @@ private slots:
         QVERIFY(!problem->isVisible());
     }
 
-    // One frame leaves per tick whatever the module does: bytes that make no frame keep the link
-    // up (any byte is an answer), and silence takes it down on the seventh tick, after the frame
-    // written at the click and six ticks' frames, with the reason on the page.
+    // A poll goes out once the one before it is answered or its wait is over, and a tick whose
+    // poll could not go out counts as unanswered too: bytes that make no frame keep the link up
+    // (any byte is an answer), and silence takes it down after six ticks' polls went unanswered
+    // (each counted as it leaves or as the next stands in for it), with the reason on the page.
     void paceAndSilence_data()
     {
         QTest::addColumn<bool>("noise");
@@ -377,6 +378,8 @@ private slots:
     void paceAndSilence()
     {
         QFETCH(bool, noise);
+        // How long a poll is awaited: three ticks.
+        const int pollWaitMs = 300;
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         SerialScale owner(peer.portName());
@@ -392,9 +395,13 @@ private slots:
         clock.start();
         button->click();
         if (!noise) {
+            TickCounter ticks(&page, page.timerId);
             QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
             QVERIFY2(clock.elapsed() >= 550, QByteArray::number(clock.elapsed()));
-            QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(poll), 7, 5000);
+            QVERIFY2(ticks.count >= 7 && ticks.count <= 11, QByteArray::number(ticks.count));
+            // The poll at the click, and one each time the one before had waited its wait.
+            const int polls = peer.received().count(poll);
+            QVERIFY2(polls >= 2 && polls <= 1 + ticks.count * 100 / pollWaitMs + 1, QByteArray::number(polls));
             QCOMPARE(child<QLabel>(&page, "label_problem")->text(),
                 QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
             return;
@@ -407,10 +414,11 @@ private slots:
         QTest::qWait(2000);
         const int frames = peer.received().count(poll) - before;
         const int ticked = ticks.count;
-        // One a tick; one in three when each frame waited for a reply that never came. A frame
-        // may be on its way at either end.
+        // One each time the one before had waited for a reply that never came. A frame may be on
+        // its way at either end.
         QVERIFY2(ticked >= 10, qPrintable(QString::number(ticked)));
-        QVERIFY2(frames >= ticked - 2 && frames <= ticked + 2,
+        const int waits = ticked * 100 / pollWaitMs;
+        QVERIFY2(frames >= waits - 2 && frames <= waits + 2,
             qPrintable(QStringLiteral("%1 frames in %2 ticks").arg(frames).arg(ticked)));
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
         QVERIFY(page.timerId >= 0);

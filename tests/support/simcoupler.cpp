@@ -86,7 +86,7 @@ bool SimCoupler::takeRequest()
         m_pending.remove(0, size);
         const QByteArray frame = request.mid(1);
         if (quint8(frame.at(1)) == PlugFrame::typeWeigh) {
-            identify(request, m_sim->line->writing());
+            answerWeighing(request);
         } else if (quint8(frame.at(1)) == PlugFrame::typeIoLink) {
             const int command = quint8(frame.at(2));
             QByteArray payload(ioLinkReplyPayloadSize(command), char(0x33));
@@ -158,15 +158,10 @@ bool SimCoupler::takeRequest()
     return true;
 }
 
-void SimCoupler::identify(const QByteArray &request, quint64 id)
+void SimCoupler::answerWeighing(const QByteArray &request)
 {
-    Module module = Modules;
-    for (const SerialRequest &r : m_sim->line->requests()) {
-        if (r.id == id && m_moduleOf.contains(r.user))
-            module = m_moduleOf.value(r.user);
-    }
-    if (module == Modules)
-        return;
+    // A plug frame names no slot: the coupler hands every weighing frame to its weighing module.
+    const Module module = WeighA;
     const QByteArray frame = request.mid(1);
     const int command = quint8(frame.at(2));
     const QByteArray payload = frame.mid(7, frame.size() - 9);

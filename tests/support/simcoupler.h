@@ -56,9 +56,6 @@ public:
     static constexpr int imageBytes = 12;
     static int ioReplySize() { return 3 + imageBytes + 2 + 1; }
 
-    // The weighing and factory requests of user reach module: the coupler learns whose a
-    // request is from the line as it goes out.
-    void setModuleOf(quint64 user, Module module) { m_moduleOf.insert(user, module); }
 
     // The scan answers and the download's expected data.
     QByteArray infoReply() const;
@@ -73,8 +70,8 @@ public:
 
 private:
     void receive(const QByteArray &bytes);
-    // The request of the line being written reaches the module of the user that wrote it.
-    void identify(const QByteArray &bytes, quint64 id);
+    // A weighing request reaches the coupler's weighing module, whoever asked.
+    void answerWeighing(const QByteArray &request);
     bool takeRequest();
     void answer(Module module, const QByteArray &bytes, bool plain = false);
     void emitBytes(Module module, const QByteArray &bytes, qint64 at);
@@ -95,7 +92,6 @@ private:
     Faults m_faults;
     bool m_silent[Modules] = {};
     QByteArray m_pending;
-    QMap<quint64, Module> m_moduleOf;
     quint32 m_counter[Modules] = {};
     QByteArray m_downloaded;
     int m_downloadLeft = -1;

@@ -156,20 +156,20 @@ SimPage::SimPage(Schedule *schedule, PageKind kind, Module module, int channel)
 {
     switch (kind) {
     case Weighing:
-        serial.setClaim([](const QByteArray &f) { return WeighCodec::pageReplySize(f, 2); });
+        serial.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
         serial.setReplyWait(300);
         break;
     case Factory:
-        serial.setClaim(&WeighCodec::factoryReplySize);
+        serial.setClaim(PlugFrame::typeWeigh, &WeighCodec::factoryReplySize);
         serial.setSelectorEchoed(false);
         serial.setReplyWait(300);
         break;
     case IoLinkPage:
-        serial.setClaim(&IoLink_Module::claimReply);
+        serial.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         break;
     case IoMonitor:
         serial.setCutter([](QByteArray &buffer) { return cutIoReplies(buffer, SimCoupler::imageBytes, true); });
-        serial.setReplySize([] { return SimCoupler::ioReplySize(); });
+        serial.setReplySize(SimCoupler::ioReplySize());
         serial.setReplyWait(200);
         break;
     case CommMonitor:
@@ -197,8 +197,6 @@ SimPage::SimPage(Schedule *schedule, PageKind kind, Module module, int channel)
             miss();
     });
     // Two weighing modules are asked in the same words: the coupler learns whose it is.
-    if (kind == Weighing || kind == Factory)
-        schedule->coupler.setModuleOf(serial.id(), module);
     connect(&serial, &SerialLink::requestEnded, this,
         [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
             m_schedule->trace(QStringLiteral("%1 page of %2: request %3 ended %4 %5")
@@ -474,7 +472,7 @@ void Schedule::checkRequests()
     const qint64 now = sim.clock.now();
     for (const SerialRequest &r : sim.line->requests()) {
         if (r.state == SerialRequest::Queued && r.kind != SerialRequest::Borrow
-            && now - r.queuedAt > SerialLine::queueLimit(r))
+            && now - r.queuedAt > r.waitMs + SerialRequest::lateMs)
             violation(QStringLiteral("request %1 of user %2 queued %3 ms, its wait %4 ms")
                           .arg(r.id)
                           .arg(r.user)
@@ -831,9 +829,9 @@ private slots:
             SerialLink weighing;
             SerialLink ioLink;
             SerialLink monitor;
-            weighing.setClaim([](const QByteArray &f) { return WeighCodec::pageReplySize(f, 2); });
-            ioLink.setClaim(&IoLink_Module::claimReply);
-            monitor.setReplySize([imageBytes] { return 3 + imageBytes + 3; });
+            weighing.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
+            ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+            monitor.setReplySize(3 + imageBytes + 3);
             monitor.setReplyWait(200);
             int u = 0;
             for (SerialLink *user : { &weighing, &ioLink, &monitor }) {
