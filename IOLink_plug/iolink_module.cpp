@@ -5,6 +5,7 @@
 #include "iolinkinfoframe_ctrl.h"
 #include "iolinkparamframe_ctrl.h"
 #include "iolinkportsetframe_ctrl.h"
+#include "menubase.h"
 #include "module.h"
 #include "modulebase.h"
 #include "plugframe.h"
@@ -15,6 +16,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <utility>
 
 namespace {
 
@@ -96,9 +98,53 @@ void IoLink_Module::deleteInstance()
 
 void IoLink_Module::setModule(modulebase *module)
 {
+    const modulebase *before = getModule();
+    if (before && module && before != module)
+        passTo(module);
     m_module = module;
     m_moduleGuard = dynamic_cast<QObject *>(module);
     m_guarded = !m_moduleGuard.isNull();
+    rebuildFrameMap();
+    if (before != module)
+        emit holderChanged();
+}
+
+void IoLink_Module::passTo(const modulebase *module)
+{
+    const QString name = module->treeName();
+    // Said on the frames of the master before, which are still the ones filed.
+    const QList<QByteArray> waiting = std::exchange(sendQueue, {});
+    for (const QByteArray &frame : waiting)
+        unsent(frame, tr("IO-Link连接已转到%1，请求未发出").arg(name));
+    const QMap<quint64, QByteArray> awaited = std::exchange(m_handed, {});
+    for (const QByteArray &frame : awaited)
+        unsent(frame, tr("IO-Link连接已转到%1，未收到应答").arg(name));
+    // Its late replies reach nobody: the next request joins the line for the new master.
+    closePort();
+}
+
+QString IoLink_Module::noteFor(const modulebase *owner) const
+{
+    const modulebase *holder = getModule();
+    if (!holder || !owner)
+        return QString();
+    if (holder == owner)
+        return tr("实时数据来自%1").arg(holder->treeName());
+    return tr("未更新：连接正用于%1").arg(holder->treeName());
+}
+
+void IoLink_Module::rebuildFrameMap()
+{
+    const modulebase *holder = getModule();
+    frameMap.clear();
+    for (const Registration &r : qAsConst(m_registered)) {
+        if (!r.frame || (r.module && r.module != holder))
+            continue;
+        QVector<QPointer<Channel_Ctrl>> &ports = frameMap[r.frame->metaObject()];
+        if (ports.size() != 4)
+            ports.resize(4);
+        ports[r.frame->port] = r.frame;
+    }
 }
 
 modulebase *IoLink_Module::getModule() const
@@ -128,6 +174,15 @@ QString IoLink_Module::resolvePortName() const
 void IoLink_Module::registerFrame(Channel_Ctrl *frame)
 {
     if (!frame || frame->port > 3)
+        return;
+    const modulebase *module = frame->ownerPage ? frame->ownerPage->getOwner() : nullptr;
+    // Filed again: the latest registration of a frame holds, after every other one.
+    for (int i = m_registered.size() - 1; i >= 0; --i) {
+        if (m_registered.at(i).frame == frame || !m_registered.at(i).frame)
+            m_registered.removeAt(i);
+    }
+    m_registered.append({ frame, module });
+    if (module && module != getModule())
         return;
     QVector<QPointer<Channel_Ctrl>> &ports = frameMap[frame->metaObject()];
     if (ports.size() != 4)
@@ -190,6 +245,8 @@ void IoLink_Module::sendStep()
         // Replies say what they answer: the link takes the IO-Link frames whenever they come,
         // and its requests need not wait for another page's reply.
         link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+        if (const modulebase *master = getModule())
+            link->setSubModule(quint64(quintptr(master)), master->treeName());
         if (!link->open(portName)) {
             const QString problem = link->errorString();
             delete link;
@@ -199,12 +256,16 @@ void IoLink_Module::sendStep()
         }
         uart = link;
         connect(uart, &SerialLink::frameReceived, this, &IoLink_Module::com_messageReceive);
-        // A request that fails after it was handed over (the port gone while it waited or was
-        // awaited) is said on its frame; one that is answered, expires or is withdrawn is not.
+        // A request that is not answered within its wait, is withdrawn or fails after it was
+        // handed over (the port gone while it waited or was awaited) is said on its frame.
         connect(uart, &SerialLink::requestEnded, this,
-            [this](quint64 id, SerialLink::Outcome outcome, bool, const QString &reason) {
+            [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
                 const QByteArray frame = m_handed.take(id);
-                if (outcome == SerialLink::Failed && !frame.isEmpty())
+                if (frame.isEmpty())
+                    return;
+                if (outcome == SerialLink::Expired && sent)
+                    unsent(frame, tr("IO-Link主站在%1毫秒内未应答").arg(uart->replyWait()));
+                else if (outcome == SerialLink::Failed || outcome == SerialLink::Withdrawn)
                     unsent(frame, reason);
             });
         m_portName = portName;

@@ -47,7 +47,12 @@ struct IoLinkReply
 // The one link through which every IO-Link page talks to the master: queued requests leave one
 // per 100 ms tick as plug frames on the coupler's shared serial line, replies go to the port frame
 // registered for the reply's command class and port whenever they come. Fire and forget: no
-// retry; a request that cannot go out is said on the frame that made it.
+// retry; a request that cannot go out or gets no answer is said on the frame that made it.
+//
+// A plug frame names no slot, so the link serves one master at a time: the one whose page was
+// shown last. It passes to another master when one of that master's pages is shown; the requests
+// of the master before that are still waiting or awaited are said on its frames, and its replies
+// reach nobody.
 class IoLink_Module : public QObject
 {
     Q_OBJECT
@@ -62,6 +67,7 @@ public:
     static IoLink_Module *existingInstance();
     static void deleteInstance();
 
+    // Points the link at module: another master than before takes the link over.
     void setModule(modulebase *module);
     // The module, or null once it has been deleted.
     modulebase *getModule() const;
@@ -79,6 +85,8 @@ public:
     // empty; pages check it before they change anything for a request.
     QString unreachableReason() const;
     static QString noSerialLinkText();
+    // What a page of owner says of the link: whose values are live.
+    QString noteFor(const modulebase *owner) const;
     // False, after telling the user in a box over page, when requests cannot reach the master.
     static bool reachable(QWidget *page);
     // The size of the IO-Link reply whose first bytes are frameSoFar (head first): 0 while they
@@ -104,6 +112,10 @@ public:
     QList<QByteArray> sendQueue;
     QByteArray dataRecive;
 
+signals:
+    // The link serves another master now.
+    void holderChanged();
+
 protected:
     bool event(QEvent *e) override;
 
@@ -118,6 +130,10 @@ private:
     // Tells the frame that made a request why it did not go out.
     void unsent(const QByteArray &frame, const QString &why);
     Channel_Ctrl *frameFor(const QMetaObject *frameClass, int port) const;
+    // The frames of the master served now, from every registration.
+    void rebuildFrameMap();
+    // What the master before loses as the link passes to module.
+    void passTo(const modulebase *module);
 
     modulebase *m_module = nullptr;
     // Guards m_module when it is a QObject (every module and sub-module of the program is).
@@ -129,6 +145,14 @@ private:
     // Requests handed to the line and not yet ended, by their ids: a failure is said on the
     // frame that made them.
     QMap<quint64, QByteArray> m_handed;
+    // Every frame registered, with the master of its page (null: a frame of no page, which
+    // serves whichever master).
+    struct Registration
+    {
+        QPointer<Channel_Ctrl> frame;
+        const modulebase *module = nullptr;
+    };
+    QList<Registration> m_registered;
 };
 
 #endif

@@ -30,6 +30,13 @@ IoLinkInfoForm::~IoLinkInfoForm()
     delete ui;
 }
 
+void IoLinkInfoForm::showEvent(QShowEvent *event)
+{
+    menubase::showEvent(event);
+    if (owner && isBuilt())
+        attachFrames();
+}
+
 int IoLinkInfoForm::attachModule(modulebase *module)
 {
     owner = module;

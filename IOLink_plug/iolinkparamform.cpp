@@ -30,6 +30,13 @@ IoLinkParamForm::~IoLinkParamForm()
     delete ui;
 }
 
+void IoLinkParamForm::showEvent(QShowEvent *event)
+{
+    menubase::showEvent(event);
+    if (owner && isBuilt())
+        attachFrames();
+}
+
 int IoLinkParamForm::attachModule(modulebase *module)
 {
     owner = module;

@@ -30,6 +30,13 @@ IoLinkPortSetform::~IoLinkPortSetform()
     delete ui;
 }
 
+void IoLinkPortSetform::showEvent(QShowEvent *event)
+{
+    menubase::showEvent(event);
+    if (owner && isBuilt())
+        attachFrames();
+}
+
 int IoLinkPortSetform::attachModule(modulebase *module)
 {
     owner = module;

@@ -24,6 +24,8 @@ public:
 
 protected:
     void buildPage() override;
+    // The link passes to this page's master as the page is shown.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void attachFrames();

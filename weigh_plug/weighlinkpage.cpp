@@ -6,6 +6,7 @@
 #include "weighcommand.h"
 
 #include <QLabel>
+#include <utility>
 #include <QPointer>
 #include <QTimerEvent>
 
@@ -31,7 +32,7 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
     connect(m_link, &SerialLink::requestLeft, this, &WeighLinkPage::requestLeft);
     connect(m_link, &SerialLink::requestEnded, this,
         [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
-            commandEnded(id, outcome, reason);
+            commandEnded(id, outcome, sent, reason);
             requestEnded(outcome, sent, reason);
         });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
@@ -91,7 +92,7 @@ bool WeighLinkPage::writeOpening(const QByteArray &frame)
     return handed;
 }
 
-void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, const QString &reason)
+void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
 {
     const auto it = m_commands.find(id);
     if (it == m_commands.end())
@@ -104,7 +105,9 @@ void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, const 
     case SerialLink::Abandoned:
         return;
     case SerialLink::Expired:
-        commandFailed(frame, tr("模块在%1毫秒内未应答").arg(m_link->replyWait()));
+        // Unsent, a newer one of the same words stands in for it and is said in its turn.
+        if (sent)
+            commandFailed(frame, tr("模块在%1毫秒内未应答").arg(commandWaitMs));
         return;
     case SerialLink::Withdrawn:
     case SerialLink::Failed:
@@ -129,9 +132,8 @@ void WeighLinkPage::requestEnded(SerialLink::Outcome outcome, bool sent, const Q
     if (outcome == SerialLink::Failed)
         noteProblem(reason);
     // What left the line counted as it left; a request that never did counts when it failed,
-    // or when the next tick's stood in for it while the page's own went unanswered.
-    if (!sent && !m_opening
-        && (outcome == SerialLink::Failed || outcome == SerialLink::Expired || outcome == SerialLink::Replaced))
+    // or when the page's own unanswered request kept it back until the next tick's stood in.
+    if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
         ++noReplyCount;
 }
 
@@ -237,6 +239,10 @@ void WeighLinkPage::closeLink()
         m_link->close();
     }
     linkUp = false;
+    // Commands still awaited get no answer now: each is said.
+    const QHash<quint64, QByteArray> open = std::exchange(m_commands, {});
+    for (const QByteArray &frame : open)
+        commandFailed(frame, tr("连接已断开，未收到应答"));
 }
 
 void WeighLinkPage::timerEvent(QTimerEvent *event)

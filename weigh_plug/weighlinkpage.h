@@ -95,7 +95,7 @@ private:
     bool joinLine();
     QString linkPortName() const;
     // What a command's request came to: a failure is said on the page.
-    void commandEnded(quint64 id, SerialLink::Outcome outcome, const QString &reason);
+    void commandEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
     QString holdText() const;
     // A sign of life from the module: the first makes the link up.
     void heard();

@@ -245,8 +245,13 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
     }
     QList<Note> notes;
     if (at >= 0) {
-        endUnsent(at, SerialRequest::Withdrawn, now, notes);
-        notes.last().outcome = SerialLink::Replaced;
+        // Kept back by its own user's request that went unanswered, it counts as unanswered.
+        bool ownHeld = false;
+        for (const SerialRequest &q : qAsConst(m_requests))
+            ownHeld = ownHeld || (q.user == r.user && q.holdsKeyOf(m_requests.at(at), now));
+        endUnsent(at, ownHeld ? SerialRequest::Expired : SerialRequest::Withdrawn, now, notes);
+        if (!ownHeld)
+            notes.last().outcome = SerialLink::Replaced;
         m_requests.insert(at + 1, r);
     } else {
         m_requests.append(r);

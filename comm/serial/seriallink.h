@@ -115,9 +115,11 @@ signals:
     // A request of this link leaves for the wire now (one that waited, when it could go).
     void requestSent(const QByteArray &bytes);
     void requestLeft(quint64 id);
-    // What became of a request: answered, expired (unanswered within its wait), withdrawn (it
-    // never went out: reason says why), replaced (a newer one of the same link that reads the same
-    // stands in for it), failed (reason says why); sent tells whether it had gone out.
+    // What became of a request: answered, expired (unanswered within its wait, or kept back by
+    // this link's own unanswered request until a newer one stood in for it), withdrawn (it never
+    // went out: reason says why), replaced (a newer one of this link stands in for it while
+    // another user's request held it back), failed (reason says why); sent tells whether it had
+    // gone out.
     void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
     // A frame this link claims another user takes as well: it reached nobody, and text says so.
     void replyUndecided(const QString &text);

@@ -695,10 +695,6 @@ Saving the project and downloading parameters give each sub-module exactly its d
 <context>
     <name>SerialLine</name>
     <message>
-        <source>串口%1上的一个应答无法分辨属于哪个模块（多个页面发出了相同的请求），未显示</source>
-        <translation>A reply on serial port %1 could be either module's (several pages sent the same request); it is not shown</translation>
-    </message>
-    <message>
         <source>串口%1不存在</source>
         <translation>Serial port %1 does not exist</translation>
     </message>
@@ -729,6 +725,18 @@ Saving the project and downloading parameters give each sub-module exactly its d
     <message>
         <source>串口%1未打开</source>
         <translation>Serial port %1 is not open</translation>
+    </message>
+    <message>
+        <source>%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面</source>
+        <translation>%1 is using serial port %2: the coupler cannot tell two sub-modules of one kind apart; disconnect the pages of %1 first</translation>
+    </message>
+    <message>
+        <source>串口%1上的一个应答无法分辨属于哪个页面（多个页面接受同样的应答），未显示</source>
+        <translation>A reply on serial port %1 could be for more than one page (several pages take such replies); it is not shown</translation>
+    </message>
+    <message>
+        <source>串口%1上的同类请求迟迟未得到应答，请求未发出</source>
+        <translation>A request that reads the same got no answer on serial port %1 for too long; this request was not sent</translation>
     </message>
 </context>
 <context>
@@ -787,6 +795,18 @@ Saving the project and downloading parameters give each sub-module exactly its d
         <source>串口%1正被扫描或下载使用，数值暂停更新</source>
         <translation>Serial port %1 is in use by a scan or a download; the values are on hold</translation>
     </message>
+    <message>
+        <source>模块在%1毫秒内未应答</source>
+        <translation>the module did not answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>请求未发出</source>
+        <translation>the request was not sent</translation>
+    </message>
+    <message>
+        <source>连接已断开，未收到应答</source>
+        <translation>the link was closed before an answer came</translation>
+    </message>
 </context>
 <context>
     <name>Weigh_Form</name>
@@ -820,6 +840,18 @@ Saving the project and downloading parameters give each sub-module exactly its d
     <message>
         <source>称重需要串口连接</source>
         <translation>Weighing needs the serial link</translation>
+    </message>
+    <message>
+        <source>通道%1完成校准失败</source>
+        <translation>Channel %1: finishing the calibration failed</translation>
+    </message>
+    <message>
+        <source>通道%1校准点发送失败</source>
+        <translation>Channel %1: the calibration point failed</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -859,6 +891,10 @@ Saving the project and downloading parameters give each sub-module exactly its d
     <message>
         <source>信息栏</source>
         <translation>Message</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -1654,6 +1690,26 @@ Saving the project and downloading parameters give each sub-module exactly its d
     <message>
         <source>IO-Link需要耦合器的串口连接，请通过串口扫描该模块</source>
         <translation>IO-Link needs the coupler's serial link: scan the module over its COM port</translation>
+    </message>
+    <message>
+        <source>IO-Link连接已转到%1，请求未发出</source>
+        <translation>The IO-Link link passed to %1; the request was not sent</translation>
+    </message>
+    <message>
+        <source>IO-Link连接已转到%1，未收到应答</source>
+        <translation>The IO-Link link passed to %1 before an answer came</translation>
+    </message>
+    <message>
+        <source>IO-Link主站在%1毫秒内未应答</source>
+        <translation>The IO-Link master did not answer within %1 ms</translation>
+    </message>
+    <message>
+        <source>实时数据来自%1</source>
+        <translation>Live data from %1</translation>
+    </message>
+    <message>
+        <source>未更新：连接正用于%1</source>
+        <translation>Not live: the link serves %1</translation>
     </message>
 </context>
 <context>

@@ -11,7 +11,9 @@
 #include "plugframe.h"
 #include "promptrecorder.h"
 #include "scandialog.h"
+#include "submodule.h"
 #include "seriallink.h"
+#include "serialline.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "tempappdir.h"
@@ -98,13 +100,6 @@ QLabel *problemLabel(QWidget *page)
     return child<QLabel>(page, "label_problem");
 }
 
-// Tells the coupler which module each request of page's link is for, as it leaves the line.
-void announce(Weigh_Form &page, const std::shared_ptr<FakeWeighingPair> &coupler, int module)
-{
-    if (page.uart)
-        QObject::connect(page.uart, &SerialLink::requestSent, page.uart, [coupler, module] { coupler->asked(module); });
-}
-
 // The user links the page again once it lost its link, which the page shows by its panels'
 // buttons turned off; the weighing page's button stays checked after a loss, so it takes two
 // clicks.
@@ -118,33 +113,6 @@ void relinkIfLost(Weigh_Form &page, const std::function<void()> &linked = nullpt
     button->click();
     if (linked)
         linked();
-}
-
-// Stops the coupler reading until one page's request is out unanswered and the other page has
-// ticked since: that page's poll, which reads the same as the other's, is left waiting in the
-// line. Returns the page whose poll waits, -1 when none does in time.
-int holdOnePoll(SerialPeer &peer, Weigh_Form *pages)
-{
-    std::unique_ptr<TickCounter> ticks[2]
-        = { std::make_unique<TickCounter>(&pages[0]), std::make_unique<TickCounter>(&pages[1]) };
-    if (!pages[0].uart || !pages[1].uart)
-        return -1;
-    int first = -1;
-    int ticksOfOther = 0;
-    QList<QMetaObject::Connection> watches;
-    peer.setReadingPaused(true);
-    for (int i = 0; i < 2; ++i) {
-        watches << QObject::connect(pages[i].uart, &SerialLink::requestSent, [&, i] {
-            if (first < 0) {
-                first = i;
-                ticksOfOther = ticks[1 - i]->count;
-            }
-        });
-    }
-    const bool held = QTest::qWaitFor([&] { return first >= 0 && ticks[1 - first]->count > ticksOfOther; }, 5000);
-    for (const QMetaObject::Connection &c : qAsConst(watches))
-        QObject::disconnect(c);
-    return held ? 1 - first : -1;
 }
 
 // The I/O page of a module on port, its process image served by image.
@@ -183,12 +151,18 @@ private slots:
         m_app = std::make_unique<TempAppDir>(false);
         QVERIFY(m_app->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
     }
-    void cleanup() { IoLink_Module::deleteInstance(); }
+    void cleanup()
+    {
+        IoLink_Module::deleteInstance();
+        // A terminal of the next test may get the number of this one's: its line starts afresh.
+        SerialPortRegistry::shutdown();
+    }
 
-    // Two weighing pages of one coupler, both linked on channel 1. The adapter is unplugged while
-    // one page's poll waits in the line behind the other's: every request of the line fails with
-    // the port, so both pages go down within their loss time and say the port is gone; neither
-    // shows its last weight as live. Plugged in again, both link and show the module's weights.
+    // The weighing and factory pages of one weighing module, linked. The adapter is unplugged
+    // while the module reads nothing, so that the pages' requests are awaited and their next ones
+    // wait behind them: every request of the line fails with the port, so both pages go down
+    // within their loss time and say the port is gone; neither shows its last value as live.
+    // Plugged in again, both link and show the module's values.
     void portLossEndsWaitingRequests()
     {
         SerialAdapter adapter;
@@ -196,139 +170,180 @@ private slots:
         auto scale = std::make_shared<FakeWeighing>();
         scale->setGross(0, 1000);
         adapter.addDevice(scale);
-        SerialScale owners[2] = { SerialScale(adapter.portName()), SerialScale(adapter.portName()) };
-        Weigh_Form pages[2];
-        for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
-            pages[i].show();
-            linkButton(pages[i])->click();
-        }
-        for (int i = 0; i < 2; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(weightField(pages[i])->text(), QString("100.0"), 10000);
-            QCOMPARE(linkButton(pages[i])->text(), text("连接成功"));
-        }
+        SerialScale owner(adapter.portName());
+        Weigh_Form weigh;
+        weigh.attachModule(&owner);
+        weigh.show();
+        QPushButton *factoryButton = nullptr;
+        const std::unique_ptr<WeighLinkPage> factory = TestSupport::scalePage(&owner, true, &factoryButton);
+        linkButton(weigh)->click();
+        factoryButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(weightField(weigh)->text(), QString("100.0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), text("连接成功"), 10000);
 
-        const int waiting = holdOnePoll(*adapter.peer(), pages);
-        QVERIFY2(waiting >= 0, "no page's poll came to wait behind the other's");
+        adapter.peer()->setReadingPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(weigh.uart && weigh.uart->isWaiting() && factory->uart && factory->uart->isWaiting(), 5000);
+        QTest::qWait(150);
         adapter.unplug();
         const QString gone = text("串口%1不存在：").arg(adapter.portName());
-        for (int i = 0; i < 2; ++i) {
-            const auto state = [&, i] {
-                return QString("page %1%2 shows '%3' and %4")
-                    .arg(i)
-                    .arg(i == waiting ? ", whose poll waited," : "")
-                    .arg(linkButton(pages[i])->text())
-                    .arg(problemLabel(&pages[i])->isVisible() ? "'" + problemLabel(&pages[i])->text() + "'"
-                                                              : QString("no error"));
-            };
-            QTRY_VERIFY2_WITH_TIMEOUT(linkButton(pages[i])->text() == text("重新连接"), qPrintable(state()), 5000);
-            QVERIFY2(problemLabel(&pages[i])->text().startsWith(gone), qPrintable(state()));
-            QVERIFY(problemLabel(&pages[i])->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(linkButton(weigh)->text(), text("重新连接"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), text("重新连接"), 5000);
+        for (QWidget *page : { static_cast<QWidget *>(&weigh), static_cast<QWidget *>(factory.get()) }) {
+            QVERIFY2(problemLabel(page)->text().startsWith(gone), qPrintable(problemLabel(page)->text()));
+            QVERIFY(problemLabel(page)->isVisible());
         }
 
         QVERIFY(adapter.plugIn());
         scale->setGross(0, 2000);
-        for (int i = 0; i < 2; ++i)
-            relinkIfLost(pages[i]);
-        for (int i = 0; i < 2; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(weightField(pages[i])->text(), QString("200.0"), 10000);
-            QCOMPARE(linkButton(pages[i])->text(), text("连接成功"));
-            QVERIFY(!problemLabel(&pages[i])->isVisible());
-        }
+        relinkIfLost(weigh);
+        factoryButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(weightField(weigh)->text(), QString("200.0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), text("连接成功"), 10000);
+        for (QWidget *page : { static_cast<QWidget *>(&weigh), static_cast<QWidget *>(factory.get()) })
+            QVERIFY(!problemLabel(page)->isVisible());
+        QCOMPARE(linkButton(weigh)->text(), text("连接成功"));
     }
 
-    // Two weighing modules on one coupler, each with its page on channel 1. A page is switched off
-    // while its poll waits in the line behind the other page's: that poll never goes out, or its
-    // answer reaches nobody; the other page shows only its own module's weights.
+    // The coupler holds two weighing modules, which it cannot address apart: the page of the one
+    // links, the page of the other is refused with a word naming the first and the reason, and
+    // the first goes on undisturbed, a command of its page answered meanwhile. Once the first
+    // lets go, the other links with one click.
+    void secondModuleOfAKindIsRefused_data()
+    {
+        QTest::addColumn<bool>("firstFactory");
+        QTest::addColumn<bool>("secondFactory");
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("weighing beside weighing, unlinked") << false << false << false << false;
+        QTest::newRow("weighing beside weighing, page closed") << false << false << true << false;
+        QTest::newRow("factory beside weighing, unlinked") << false << true << false << false;
+        QTest::newRow("weighing beside factory, page closed, in English") << true << false << true << true;
+    }
+    void secondModuleOfAKindIsRefused()
+    {
+        QFETCH(bool, firstFactory);
+        QFETCH(bool, secondFactory);
+        QFETCH(bool, closeFirst);
+        QFETCH(bool, english);
+        TestSupport::Language language(english ? QStringLiteral(":/res/language/en_US.qm") : QString());
+        // "连接成功" is one of the few texts of these pages with an English translation.
+        const QString linked = english ? QStringLiteral("Run") : text("连接成功");
+        PromptRecorder prompts;
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto scale = std::make_shared<FakeWeighing>();
+        scale->setGross(0, 1000);
+        peer.addDevice(scale);
+        module coupler("CPL", "FAM");
+        coupler.connType = modulebase::CONNEST_COM;
+        coupler.comstr = peer.portName();
+        submodule *modules[2] = { coupler.addSubmodule("RV-WT2", "RVW", 1), coupler.addSubmodule("RV-WT2", "RVW", 2) };
+        QPushButton *buttons[2] = {};
+        std::unique_ptr<WeighLinkPage> pages[2]
+            = { TestSupport::scalePage(modules[0], firstFactory, &buttons[0]),
+                  TestSupport::scalePage(modules[1], secondFactory, &buttons[1]) };
+        buttons[0]->click();
+        QTRY_COMPARE_WITH_TIMEOUT(buttons[0]->text(), linked, 5000);
+
+        buttons[1]->click();
+        const QString refused = (english ? QStringLiteral("%1 is using serial port %2: the coupler cannot tell two "
+                                                          "sub-modules of one kind apart; disconnect the pages of %1 first")
+                                         : text("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面"))
+                                    .arg(modules[0]->treeName(), peer.portName());
+        QCOMPARE(modules[0]->treeName(), QString("RV-WT2_1"));
+        QCOMPARE(problemLabel(pages[1].get())->text(), refused);
+        QVERIFY(problemLabel(pages[1].get())->isVisible());
+        QVERIFY(!buttons[1]->isChecked());
+        QVERIFY(pages[1]->timerId < 0);
+        QCOMPARE(prompts.messages.size(), 0);
+
+        // The first page is not disturbed: its link stays, and a command of it is answered.
+        const int asked = scale->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(scale->requests().size() > asked + 3, 5000);
+        QCOMPARE(buttons[0]->text(), linked);
+        if (!firstFactory) {
+            auto *weigh = static_cast<Weigh_Form *>(pages[0].get());
+            child<QPushButton>(weigh->channelMap.value(0), "pushButton_set_tare")->click();
+            QTRY_COMPARE_WITH_TIMEOUT(child<QTextEdit>(weigh->channelMap.value(0), "textBrowser")->toPlainText(),
+                text("去皮/清皮成功"), 5000);
+        }
+
+        if (closeFirst)
+            pages[0].reset();
+        else
+            buttons[0]->click();
+        buttons[1]->click();
+        QTRY_COMPARE_WITH_TIMEOUT(buttons[1]->text(), linked, 5000);
+        QVERIFY(!problemLabel(pages[1].get())->isVisible());
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    // A weighing page switched off while its poll is awaited, and the page of another weighing
+    // module linked at once: the answer to the switched-off page's poll reaches nobody, and the
+    // other page shows only answers to its own polls. The module's weights rise with each answer,
+    // so a weight says which poll it answered.
     void switchedOffPageLeavesNoWeight_data()
     {
         QTest::addColumn<int>("lateMs");
-        QTest::newRow("modules answer at once") << 0;
-        QTest::newRow("modules answer 80 ms late") << 80;
+        QTest::newRow("module answers at once") << 0;
+        QTest::newRow("module answers 80 ms late") << 80;
+        QTest::newRow("module answers 600 ms late") << 600;
     }
     void switchedOffPageLeavesNoWeight()
     {
         QFETCH(int, lateMs);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
-        auto coupler = std::make_shared<FakeWeighingPair>();
-        coupler->setLateMs(0, lateMs);
-        coupler->setLateMs(1, lateMs);
-        peer.addDevice(coupler);
-        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
+        auto scale = std::make_shared<FakeWeighing>();
+        scale->setGross(0, 1000);
+        scale->setRising(true);
+        FakeMisbehaviour late;
+        late.delayMs = lateMs;
+        scale->setMisbehaviour(late);
+        peer.addDevice(scale);
+        module coupler("CPL", "FAM");
+        coupler.connType = modulebase::CONNEST_COM;
+        coupler.comstr = peer.portName();
+        submodule *modules[2] = { coupler.addSubmodule("RV-WT2", "RVW", 1), coupler.addSubmodule("RV-WT2", "RVW", 2) };
         Weigh_Form pages[2];
         QList<double> shown[2];
         for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
+            pages[i].attachModule(modules[i]);
             pages[i].show();
             connect(weightField(pages[i]), &QLineEdit::textChanged, this,
                 [&shown, i](const QString &weight) { shown[i] << weight.toDouble(); });
-            linkButton(pages[i])->click();
-            announce(pages[i], coupler, i);
         }
-        for (int i = 0; i < 2; ++i)
-            QTRY_COMPARE_WITH_TIMEOUT(linkButton(pages[i])->text(), text("连接成功"), 10000);
+        // The polls of the first page, from the one written at the click on.
+        auto *firstLink = pages[0].findChild<SerialLink *>();
+        QVERIFY(firstLink);
+        QSignalSpy firstPolls(firstLink, &SerialLink::requestSent);
+        linkButton(pages[0])->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown[0].size() >= 3, 10000);
 
-        const int off = holdOnePoll(peer, pages);
-        QVERIFY2(off >= 0, "no page's poll came to wait behind the other's");
-        const int on = 1 - off;
-        // Should the poll still go out, it is the switched-off page's module that answers it.
-        coupler->setUnannounced(off);
-        linkButton(pages[off])->click();
-        QCOMPARE(linkButton(pages[off])->text(), text("重新连接"));
-        const int before = shown[on].size();
+        // The first page's poll goes out unanswered for now; the page is switched off and the
+        // other one linked.
+        peer.setReadingPaused(true);
+        QTRY_VERIFY_WITH_TIMEOUT(pages[0].uart && pages[0].uart->isWaiting(), 5000);
+        const int firstAsked = firstPolls.count();
+        linkButton(pages[0])->click();
+        QCOMPARE(linkButton(pages[0])->text(), text("重新连接"));
+        linkButton(pages[1])->click();
         peer.setReadingPaused(false);
-        QTRY_VERIFY_WITH_TIMEOUT(shown[on].size() >= before + 10, 10000);
-        for (double weight : qAsConst(shown[on]))
-            QVERIFY2(FakeWeighingPair::moduleOf(weight) == on,
-                qPrintable(QString("page %1 showed %2, a weight of module %3 whose page was switched off")
-                               .arg(on)
+        QTRY_VERIFY_WITH_TIMEOUT(shown[1].size() >= 10, 10000);
+        // The module answers in order: its first answers were the switched-off page's.
+        const QList<qint32> weighed = scale->weighed();
+        QVERIFY(weighed.size() > firstAsked);
+        const double orphan = weighed.at(firstAsked - 1) / 10.0;
+        for (double weight : qAsConst(shown[1]))
+            QVERIFY2(weight > orphan,
+                qPrintable(QString("the other page showed %1, the answer to the switched-off page's poll %3 was %2")
                                .arg(weight, 0, 'f', 1)
-                               .arg(FakeWeighingPair::moduleOf(weight))));
-        QCOMPARE(linkButton(pages[on])->text(), text("连接成功"));
-    }
-
-    // Two weighing modules on one coupler whose every answer comes 1.4 s late, later than any
-    // wait for it; the user links a page again whenever it goes down. A late answer is never
-    // shown on the other module's page.
-    void lateAnswerNeverReachesTheOtherPage()
-    {
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto coupler = std::make_shared<FakeWeighingPair>();
-        coupler->setLateMs(0, 1400);
-        coupler->setLateMs(1, 1400);
-        peer.addDevice(coupler);
-        SerialScale owners[2] = { SerialScale(peer.portName()), SerialScale(peer.portName()) };
-        Weigh_Form pages[2];
-        QList<double> shown[2];
-        QStringList wrong;
-        int relinks = 0;
-        for (int i = 0; i < 2; ++i) {
-            pages[i].attachModule(&owners[i]);
-            pages[i].show();
-            connect(weightField(pages[i]), &QLineEdit::textChanged, this, [&, i](const QString &weight) {
-                shown[i] << weight.toDouble();
-                if (FakeWeighingPair::moduleOf(weight.toDouble()) != i)
-                    wrong << QString("page %1 showed %2").arg(i).arg(weight);
-            });
-            linkButton(pages[i])->click();
-            announce(pages[i], coupler, i);
-        }
-        QTimer user;
-        connect(&user, &QTimer::timeout, this, [&] {
-            for (int i = 0; i < 2; ++i)
-                relinkIfLost(pages[i], [&, i] {
-                    ++relinks;
-                    announce(pages[i], coupler, i);
-                });
-        });
-        user.start(20);
-        const bool swapped = QTest::qWaitFor([&] { return !wrong.isEmpty(); }, 10000);
-        user.stop();
-        qInfo() << "answers" << coupler->answers(0) << coupler->answers(1) << "shown" << shown[0].size()
-                << shown[1].size() << "relinks" << relinks;
-        QVERIFY2(!swapped, qPrintable(wrong.join("; ")));
+                               .arg(orphan, 0, 'f', 1)
+                               .arg(firstAsked)));
+        // And never an older weight after a newer one.
+        for (int k = 1; k < shown[1].size(); ++k)
+            QVERIFY2(shown[1].at(k) >= shown[1].at(k - 1), qPrintable(QString::number(k)));
+        QCOMPARE(linkButton(pages[1])->text(), text("连接成功"));
     }
 
     // A weighing module that answers late but keeps answering shows weights beside the coupler's
@@ -348,11 +363,13 @@ private slots:
         SerialPeer alonePort;
         SerialPeer sharedPort;
         QVERIFY(alonePort.isOpen() && sharedPort.isOpen());
-        std::shared_ptr<FakeWeighingPair> scales[2];
+        std::shared_ptr<FakeWeighing> scales[2];
         for (auto &scale : scales) {
-            scale = std::make_shared<FakeWeighingPair>();
-            scale->setUnannounced(0);
-            scale->setLateMs(0, lateMs);
+            scale = std::make_shared<FakeWeighing>();
+            scale->setRising(true);
+            FakeMisbehaviour late;
+            late.delayMs = lateMs;
+            scale->setMisbehaviour(late);
         }
         alonePort.addDevice(scales[0]);
         sharedPort.addDevice(scales[1]);

@@ -681,6 +681,60 @@ private slots:
         m.reset();
         QVERIFY(alive.isNull());
     }
+
+    // A coupler holding two IO-Link masters, which it cannot address apart: the link serves the
+    // master whose page is shown, passes to the other one as the user shows its page, and back;
+    // each page says whose values the link serves, and a request the master before had waiting
+    // is said on its panel instead of vanishing.
+    void twoMastersReachedOneAfterTheOther()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto fake = std::make_shared<FakeIoLinkMaster>();
+        peer.addDevice(fake);
+        auto m = std::make_unique<module>("RVE-C100", "RVE");
+        submodule *masters[2] = { m->addSubmodule("RV-IOL4", "RVIOL", 1), m->addSubmodule("RV-IOL4", "RVIOL", 2) };
+        m->connType = modulebase::CONNEST_COM;
+        m->comstr = peer.portName();
+        m->shareConnection();
+        IoLinkPortSetform *pages[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i] = pageOf<IoLinkPortSetform>(masters[i]);
+            QVERIFY(pages[i]);
+        }
+        const auto note = [&pages](int i) { return TestSupport::child<QLabel>(pages[i], "label_iolink"); };
+        const auto refresh = [&pages](int i) {
+            auto *frame = panel<IoLinkPortSetFrame_Ctrl>(pages[i], "portSetframeFrame_Ctrl_1");
+            TestSupport::child<QPushButton>(frame, "pushButtonRefreshLinkPort")->click();
+            return TestSupport::child<QTextEdit>(frame, "textEditInfo");
+        };
+        const QString read = QString::fromUtf8("读取端口参数成功!");
+
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < 2; ++i) {
+                pages[1 - i]->hide();
+                pages[i]->show();
+                QCOMPARE(IoLink_Module::existingInstance()->getModule(), static_cast<modulebase *>(masters[i]));
+                QCOMPARE(note(i)->text(), QString::fromUtf8("实时数据来自%1").arg(masters[i]->treeName()));
+                QCOMPARE(note(1 - i)->text(), QString::fromUtf8("未更新：连接正用于%1").arg(masters[i]->treeName()));
+                QTextEdit *log = refresh(i);
+                const int before = log->toPlainText().count(read);
+                QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText().count(read), before + 1, 5000);
+            }
+        }
+
+        // A request of the first master still waiting as the link passes is said on its panel.
+        pages[1]->hide();
+        pages[0]->show();
+        peer.setReadingPaused(true);
+        QTextEdit *log = refresh(0);
+        pages[0]->hide();
+        pages[1]->show();
+        const QString passed = QString::fromUtf8("IO-Link连接已转到%1").arg(masters[1]->treeName());
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(passed), 5000);
+        peer.setReadingPaused(false);
+        IoLink_Module::deleteInstance();
+    }
 };
 
 RIVUDO_TEST_MAIN(TestIoLinkPages)

@@ -602,6 +602,62 @@ private slots:
         QCOMPARE(prompts.messages.size(), 0);
     }
 
+    // Every command the user gives ends in a word in the panel's information box: its result
+    // when the module answers, however late within the wait, or why it failed: no answer, the
+    // link taken down meanwhile, or the port gone.
+    void commandsEndInAWord_data()
+    {
+        QTest::addColumn<int>("lateMs");
+        QTest::addColumn<bool>("tareUnanswered");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("answered 500 ms late") << 500 << false << false << false << QString::fromUtf8("去皮/清皮成功");
+        QTest::newRow("the tare unanswered")
+            << 0 << true << false << false << QString::fromUtf8("去皮/清皮失败：模块在2000毫秒内未应答");
+        QTest::newRow("the module silent")
+            << 0 << false << true << false << QString::fromUtf8("去皮/清皮失败：连接已断开，未收到应答");
+        QTest::newRow("the port gone") << 0 << false << false << true << QString::fromUtf8("去皮/清皮失败：串口%1不存在：");
+    }
+    void commandsEndInAWord()
+    {
+        QFETCH(int, lateMs);
+        QFETCH(bool, tareUnanswered);
+        QFETCH(bool, silent);
+        QFETCH(bool, unplugged);
+        QFETCH(QString, line);
+        SerialAdapter adapter;
+        QVERIFY(adapter.isPlugged());
+        auto scale = std::make_shared<FakeWeighing>();
+        adapter.addDevice(scale);
+        SerialScale owner(adapter.portName());
+        Weigh_Form page;
+        page.attachModule(&owner);
+        page.show();
+        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        FakeMisbehaviour late;
+        late.delayMs = lateMs;
+        late.dropEvery = silent ? 1 : 0;
+        scale->setMisbehaviour(late);
+        if (tareUnanswered)
+            scale->setUnanswered(WEIGH_TARE);
+        if (unplugged)
+            adapter.peer()->setReadingPaused(true);
+        child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
+        if (unplugged) {
+            QTRY_VERIFY_WITH_TIMEOUT(page.sendQueue.isEmpty(), 5000);
+            adapter.unplug();
+        }
+        const QString expected = unplugged ? line.arg(adapter.portName()) : line;
+        QTRY_VERIFY2_WITH_TIMEOUT(log->toPlainText().startsWith(expected), qPrintable(log->toPlainText()), 10000);
+        // One word for one command.
+        QTest::qWait(lateMs + 300);
+        QCOMPARE(log->toPlainText().count(QLatin1Char('\n')), 0);
+    }
+
     // While a scan or a download has the port, the page's values cannot move: the page says so
     // beside them and stays linked, and once the port is back the note goes and the values move.
     void leaseIsSaid_data()

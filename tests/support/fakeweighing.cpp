@@ -43,6 +43,24 @@ quint32 rawReading(quint32 centre, quint32 swing, quint64 step)
 }
 }
 
+void FakeWeighing::setRising(bool rising)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rising = rising;
+}
+
+void FakeWeighing::setUnanswered(int command)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unanswered = command;
+}
+
+QList<qint32> FakeWeighing::weighed() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_weighed;
+}
+
 QList<FakeWeighing::Request> FakeWeighing::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -79,10 +97,15 @@ int FakeWeighing::consume(const QByteArray &pending, QList<SerialPeer::Reply> &r
 
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.append({ command, payload });
+    if (command == m_unanswered)
+        return total;
     Channel &ch = m_channels[channel];
     QByteArray answer;
     switch (command) {
     case 0x00: // weights
+        if (m_rising)
+            ch.gross += 1;
+        m_weighed.append(ch.gross);
         answer = ByteWriter().u8(quint8(channel)).s32be(ch.gross).s32be(ch.tare).s32be(ch.gross - ch.tare).data();
         break;
     case 0x10: // tare: 1 takes the gross as tare, 0 clears it
@@ -123,68 +146,5 @@ int FakeWeighing::consume(const QByteArray &pending, QList<SerialPeer::Reply> &r
         return total;
     }
     replies.append(SerialPeer::now(PlugFrame::build(PlugFrame::typeWeigh, command, answer) + char(PlugFrame::split)));
-    return total;
-}
-
-FakeWeighingPair::FakeWeighingPair()
-{
-    m_modules[0] = std::make_shared<FakeWeighing>();
-    m_modules[1] = std::make_shared<FakeWeighing>();
-}
-
-void FakeWeighingPair::asked(int module)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_askers.append(module & 1);
-}
-
-void FakeWeighingPair::setUnannounced(int module)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_unannounced = module < 0 ? -1 : module & 1;
-}
-
-void FakeWeighingPair::setLateMs(int module, int ms)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_lateMs[module & 1] = ms;
-}
-
-int FakeWeighingPair::moduleOf(double weight)
-{
-    if (weight >= 100.0 && weight < 400.0)
-        return 0;
-    if (weight >= 500.0 && weight < 800.0)
-        return 1;
-    return -1;
-}
-
-int FakeWeighingPair::answers(int module) const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_answers[module & 1];
-}
-
-int FakeWeighingPair::consume(const QByteArray &pending, QList<SerialPeer::Reply> &replies)
-{
-    PlugRequest request;
-    const int total = takePlugRequest(pending, PlugFrame::typeWeigh, 64, request);
-    if (total <= 0)
-        return total;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Announcements come before their bytes leave the program: none left means nobody announced
-    // this one.
-    const int module = m_askers.isEmpty() ? m_unannounced : m_askers.takeFirst();
-    if (module < 0)
-        return total;
-    const qint32 weight = (module == 0 ? 1000 : 5000) + m_answers[module]++ % 3000;
-    m_modules[module]->setGross(0, weight);
-    m_modules[module]->setGross(1, weight);
-    QList<SerialPeer::Reply> answers;
-    m_modules[module]->consume(pending.left(total), answers);
-    for (SerialPeer::Reply answer : qAsConst(answers)) {
-        answer.delayMs += m_lateMs[module];
-        replies << answer;
-    }
     return total;
 }

@@ -30,6 +30,13 @@ public:
     // first 1234 and 2345 (123.4 and 234.5 KG on the page) with a swing of 5.
     void setRawValues(quint32 first, quint32 second);
     void setRawSwing(quint32 swing);
+    // Each weight poll answered a tenth more than the one before on its channel, so that a weight
+    // shown says how new it is.
+    void setRising(bool rising);
+    // Requests of command go unanswered (-1: none).
+    void setUnanswered(int command);
+    // The gross weights it answered to weight polls, in order.
+    QList<qint32> weighed() const;
     // Requests understood so far, in order.
     QList<Request> requests() const;
     qint32 tare(int channel) const;
@@ -53,40 +60,10 @@ private:
     quint32 m_raw[2] = { 1234, 2345 };
     quint32 m_rawSwing = 5;
     quint64 m_rawAnswers = 0;
+    bool m_rising = false;
+    int m_unanswered = -1;
+    QList<qint32> m_weighed;
     QList<Request> m_requests;
-};
-
-// Two weighing modules behind one coupler, each with a page of the program. Their requests name
-// no slot, so which module a request reaches is the coupler's own business: the test tells it,
-// in the order the requests leave the program (a link's requestSent), which module each one is
-// for; a request it was not told of goes to the module named for such requests, or is not
-// answered. Module 0 weighs from 100.0 on and module 1 from 500.0 on, a tenth more at each of its
-// answers, so that a weight shown says which module sent it. Each module may answer late.
-class FakeWeighingPair : public SerialPeer::Device
-{
-public:
-    FakeWeighingPair();
-
-    // The next request the program sends is for module (0 or 1).
-    void asked(int module);
-    // Requests nobody announced go to module; -1 (the default): they are not answered.
-    void setUnannounced(int module);
-    // Every answer of module comes this much later.
-    void setLateMs(int module, int ms);
-    // Which module a weight came from: 0, 1, or -1 for none of theirs.
-    static int moduleOf(double weight);
-    // Answers module gave so far.
-    int answers(int module) const;
-
-    int consume(const QByteArray &pending, QList<SerialPeer::Reply> &replies) override;
-
-private:
-    mutable std::mutex m_mutex;
-    std::shared_ptr<FakeWeighing> m_modules[2];
-    QList<int> m_askers;
-    int m_unannounced = -1;
-    int m_lateMs[2] = { 0, 0 };
-    int m_answers[2] = { 0, 0 };
 };
 
 #endif
