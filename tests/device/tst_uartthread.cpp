@@ -4,6 +4,7 @@
 #include "fakemodule.h"
 #include "fakeweighing.h"
 #include "iolink_module.h"
+#include "iolinkportsetframe_ctrl.h"
 #include "menubase.h"
 #include "module.h"
 #include "pagefactory.h"
@@ -27,6 +28,7 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
@@ -106,14 +108,16 @@ private slots:
 
     // The coupler's weighing, factory, IO-Link and I/O pages stay linked and keep asking while a
     // serial scan or a parameter download borrows the port, and the module answers them late:
-    // the borrower takes only the module's answer to its own request, every time. While the
-    // answers come within the pages' loss rule, the lease costs no page its link.
+    // the borrower goes out once no page reply can still come, and takes only the module's answer
+    // to its own request, every time; the IO-Link page, which has no loss rule, gets its replies
+    // however late. While the answers come within the pages' loss rule, the lease costs no page
+    // its link.
     void borrowerBesidePages_data()
     {
         QTest::addColumn<bool>("download");
         QTest::addColumn<int>("lateMs");
         for (bool download : { false, true }) {
-            for (int late : { 0, 400, 450, 700, 1200 })
+            for (int late : { 0, 400, 450, 700, 1200, 2000 })
                 QTest::newRow(qPrintable(
                     QStringLiteral("%1, pages answered %2 ms late").arg(download ? "download" : "scan").arg(late)))
                     << download << late;
@@ -164,6 +168,11 @@ private slots:
         IoLink_Module *ioLink = IoLink_Module::instance();
         ioLink->setModule(&coupler);
         const auto dropIoLink = qScopeGuard([] { IoLink_Module::deleteInstance(); });
+        IoLinkPortSetFrame_Ctrl portSet;
+        portSet.port = 1;
+        ioLink->registerFrame(&portSet);
+        auto *ioLinkLog = TestSupport::child<QTextEdit>(&portSet, "textEditInfo");
+        const auto ioLinkReplies = [ioLinkLog] { return ioLinkLog->toPlainText().count(QString::fromUtf8("读取端口参数成功!")); };
         QTimer ioLinkAsks;
         connect(&ioLinkAsks, &QTimer::timeout, [ioLink] { ioLink->sendCommand(IOLINK_GET_PORT, hex("01")); });
         PollLink monitor;
@@ -200,7 +209,9 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(weighButton->text(), QString::fromUtf8("连接成功"), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), QString::fromUtf8("连接成功"), 10000);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(monitored.count() > 0, 10000);
+        // An I/O monitor whose module is later than its loss rule loses its link first.
+        if (lateMs < 9 * io_.periodMs)
+            QTRY_VERIFY_WITH_TIMEOUT(monitored.count() > 0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(master->requests().size() > 3 && scale->requests().size() > 3, 10000);
 
         QByteArray params;
@@ -244,7 +255,10 @@ private slots:
                 QCOMPARE(prms.count(), 1);
                 QCOMPARE(prms.at(0).at(0).toByteArray(), fake.paramReply());
             }
-            // The pages carry on at the module's pace, past their loss time.
+            // The pages carry on at the module's pace, past their loss time; the IO-Link page gets
+            // its replies.
+            const int ioLinkBefore = ioLinkReplies();
+            QTRY_VERIFY_WITH_TIMEOUT(ioLinkReplies() > ioLinkBefore, 5000 + lateMs);
             QTest::qWait(800);
             if (pauses) {
                 // A lease is no loss: every page kept its link.
