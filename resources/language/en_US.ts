@@ -830,7 +830,7 @@ Saving the project and downloading parameters give each sub-module exactly its d
     </message>
     <message>
         <source>毛重:</source>
-        <translation>N.W</translation>
+        <translation>G.W</translation>
     </message>
     <message>
         <source>皮重:</source>
