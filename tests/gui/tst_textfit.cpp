@@ -873,7 +873,7 @@ private slots:
                     stations[i].subs << r;
                 }
             }
-            linkPage->setParamData(encodeIoutlinkBlock(stations));
+            linkPage->setParamData(encodeIoutlinkBlock(stations).block);
             showPage(w, linker, linkPage);
             auto *linkTree = child<QTreeWidget>(linkPage, "treeWidget");
             linkTree->expandAll();
