@@ -410,7 +410,9 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // The page area is as high as the window leaves it, and a page shown there takes that height, so
 // its buttons and its state stay in sight while its table or list scrolls. Only a page that needs
 // more than that (or a window too short for any) makes the page area scroll. What the page area
-// needs is the page shown, not the tallest of its frame's pages.
+// needs is the page shown, not the tallest of its frame's pages. Where the page area begins
+// follows the window alone, never the page shown: the page buttons sit at its top, and a click
+// where a button was must not land on the picture row after a page change.
 void MainWindow::fitPageArea()
 {
     QWidget *shown = ui->tabWidget->currentWidget();
@@ -429,23 +431,23 @@ void MainWindow::fitPageArea()
     const int chrome = ui->groupBox_3->minimumSizeHint().height() - ui->tabWidget->minimumHeight() + frame;
     const int pageNeed = qMax(1, ui->tabWidget->minimumSizeHint().height());
     const int split = ui->splitter_2->height() - ui->splitter_2->handleWidth();
-    // The information panel scrolls: on a short screen it gives way to the page shown, down to
-    // what its tab needs; it keeps its described least height where the window has room.
+    // The described least height of the pages where the window has room for it.
+    constexpr int leastHeight = 500;
+    // The information panel scrolls: on a short screen it gives way to the pages' least height,
+    // down to what its tab needs; it keeps its described least height where the window has room.
     constexpr int panelLeast = 320;
     const int topChrome = ui->groupBox->minimumSizeHint().height()
         - qMax(ui->tabWidget_3->minimumHeight(), ui->tabWidget_main->minimumSizeHint().height());
     const int panel
-        = qBound(ui->tabWidget_3->minimumSizeHint().height(), split - chrome - pageNeed - topChrome, panelLeast);
+        = qBound(ui->tabWidget_3->minimumSizeHint().height(), split - chrome - leastHeight - topChrome, panelLeast);
     if (ui->tabWidget_3->minimumHeight() != panel)
         ui->tabWidget_3->setMinimumHeight(panel);
     const int room = split - ui->groupBox->minimumSizeHint().height();
-    // The described least height of the pages where the window has room for it.
-    constexpr int leastHeight = 500;
     const int height = qMax(qMin(leastHeight, room - chrome), pageNeed);
     if (ui->tabWidget->minimumHeight() != height)
         ui->tabWidget->setMinimumHeight(height);
     // Sizes, not least heights: the window stays free to be made smaller.
-    const int area = qBound(0, room, chrome + height);
+    const int area = qBound(0, room, chrome + leastHeight);
     const QList<int> sizes { split - area, area };
     if (split > 0 && ui->splitter_2->sizes() != sizes)
         ui->splitter_2->setSizes(sizes);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -98,5 +99,20 @@ int comboBoxWidth(QComboBox *combo, const QStringList &texts)
     combo->ensurePolished();
     // The label is drawn one pixel in from each side of the edit field.
     return neededWidth(combo, widest(combo->fontMetrics(), texts) + 2, comboBoxRoom);
+}
+
+int labelWidth(QLabel *label, const QStringList &texts)
+{
+    label->ensurePolished();
+    const QFontMetrics fm = label->fontMetrics();
+    // Around the text: the frame, the contents margins, the margin on each side and the indent,
+    // which a framed label without one of its own takes as half an x.
+    const QMargins margins = label->contentsMargins();
+    int around = margins.left() + margins.right() + 2 * label->frameWidth() + 2 * label->margin();
+    if (label->indent() > 0)
+        around += label->indent();
+    else if (label->indent() < 0 && label->frameWidth() > 0)
+        around += fm.horizontalAdvance(QLatin1Char('x')) / 2;
+    return widest(fm, texts) + around;
 }
 }

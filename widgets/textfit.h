@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -13,6 +14,8 @@ namespace TextFit {
 int lineEditWidth(QLineEdit *edit, const QString &text);
 int pushButtonWidth(QPushButton *button, const QString &text);
 int comboBoxWidth(QComboBox *combo, const QStringList &texts);
+// A label of one line of plain text.
+int labelWidth(QLabel *label, const QStringList &texts);
 }
 
 #endif

@@ -115,7 +115,9 @@ bool UploadReplyCutter::readSize()
         return false;
     }
     m_runEnd = m_sizeEnd;
-    m_markerScan = m_sizeEnd + 1;
+    // Copies of a trailer count from the data's earliest start on: one there cannot end a reply,
+    // but it lies in the data all the same.
+    m_markerScan = m_sizeEnd;
     if (m_total == 0) {
         m_state = Taken;
         return false;
@@ -188,14 +190,14 @@ QVector<UploadReplyCutter::Trailer> UploadReplyCutter::trailers()
     // A marker's windows are kept once both are in: "Xend" 3 bytes after it, "endX" 4.
     for (; m_windowScan < m_markers.size() && m_markers.at(m_windowScan) + trailerSize <= n; ++m_windowScan) {
         const int marker = m_markers.at(m_windowScan);
-        if (marker - 1 >= m_sizeEnd + 1)
+        if (marker - 1 >= m_sizeEnd)
             window(marker - 1);
         window(marker);
     }
     // The newest "Xend" counts already.
     QVector<Trailer> all = m_trailers;
     const int marker = m_windowScan < m_markers.size() ? m_markers.at(m_windowScan) : -1;
-    if (marker - 1 >= m_sizeEnd + 1 && marker + 3 <= n) {
+    if (marker - 1 >= m_sizeEnd && marker + 3 <= n) {
         const auto it = m_trailerIndex.constFind(keyAt(marker - 1));
         if (it == m_trailerIndex.constEnd())
             all.append(Trailer { m_s.mid(marker - 1, trailerSize), { marker + 3 } });

@@ -186,14 +186,23 @@ void dhcpDialog::sendResetBroadcast()
     FactoryBroadcast::sendOnce(QByteArray(factoryReset));
 }
 
+// Which of the server's files could not be opened, and what the system says about it.
+void dhcpDialog::openFailed(const QFile &file)
+{
+    Prompts::critical(nullptr, tr("错误"),
+        tr("打开失败") + QLatin1Char('\n') + QDir::toNativeSeparators(file.fileName()) + QLatin1Char('\n')
+            + file.errorString(),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+}
+
+// Only a server that started puts the dialog in its serving state; a start that fails says why
+// and leaves the pairs editable, so the user can mend the cause and start again.
 void dhcpDialog::on_StartButton_clicked()
 {
-    setEditing(false);
-
     const QString dir = serverDir();
     QFile templ(AppPaths::find(QStringLiteral("/OpenDHCPServer/OpenDHCPServer.bck")));
     if (!templ.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Prompts::critical(nullptr, tr("错误"), tr("打开失败"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        openFailed(templ);
         return;
     }
     QString text = QString::fromUtf8(templ.readAll());
@@ -203,7 +212,7 @@ void dhcpDialog::on_StartButton_clicked()
 
     QFile ini(dir + QStringLiteral("/OpenDHCPServer.ini"));
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        Prompts::critical(nullptr, tr("错误"), tr("打开失败"), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        openFailed(ini);
         return;
     }
     ini.write(text.toUtf8());
@@ -223,9 +232,13 @@ void dhcpDialog::on_StartButton_clicked()
     process->setWorkingDirectory(dir);
     process->start(program, { QStringLiteral("-v") }, QIODevice::ReadWrite);
     if (!process->waitForStarted(30000)) {
-        Prompts::information(this, tr("系统提示"), tr("服务打开失败！"));
+        const QString reason = process->errorString();
+        delete process;
+        process = nullptr;
+        Prompts::information(this, tr("系统提示"), tr("服务打开失败！") + QLatin1Char('\n') + reason);
         return;
     }
+    setEditing(false);
     // Modules ask for an address when they restart; only a running server can answer them.
     sendResetBroadcast();
 }

@@ -51,6 +51,7 @@ private:
     void saveMacTable();
     void sendResetBroadcast();
     void setEditing(bool editing);
+    void openFailed(const QFile &file);
     void focusCell(int row, int column);
 
     Ui::dhcpDialog *ui;

@@ -4,6 +4,7 @@
 #include "modulebase.h"
 #include "moduleprms.h"
 #include "prompts.h"
+#include "textfit.h"
 #include "ui_general.h"
 
 #include <QComboBox>
@@ -73,13 +74,31 @@ void General::buildRows(const QList<modulePrms *> &params)
     for (modulePrms *prm : params)
         layout->addLayout(buildRow(prm));
     layout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    fitNames();
+}
+
+// The names take 150 pixels, or what the longest of them needs with its change mark, so that no
+// name is cut in either language and the editors stay in one column.
+void General::fitNames()
+{
+    if (rows.isEmpty())
+        return;
+    QStringList names;
+    for (const Row &row : qAsConst(rows))
+        names << row.prm->text + QLatin1Char('*');
+    const int width = qMax(nameWidth, TextFit::labelWidth(rows.first().label, names));
+    for (const Row &row : qAsConst(rows))
+        row.label->setMinimumWidth(width);
 }
 
 QHBoxLayout *General::buildRow(modulePrms *prm)
 {
     auto *label = new QLabel(prm->text);
     label->setMinimumHeight(20);
-    label->setFixedWidth(150);
+    // As wide as the page's names need (at least nameWidth, see fitNames), never wider: the row
+    // gets the page's whole width, and the editor stays beside the name.
+    label->setMinimumWidth(nameWidth);
+    label->setSizePolicy(QSizePolicy::Fixed, label->sizePolicy().verticalPolicy());
     prm->label = label;
 
     auto *row = new QHBoxLayout;
@@ -229,4 +248,5 @@ void General::retranslate(int)
         combo->setCurrentIndex(index);
         combo->blockSignals(blocked);
     }
+    fitNames();
 }

@@ -49,7 +49,11 @@ private:
         QLabel *label;
     };
 
+    // The least width of a parameter's name.
+    static constexpr int nameWidth = 150;
+
     void buildRows(const QList<modulePrms *> &params);
+    void fitNames();
     QHBoxLayout *buildRow(modulePrms *prm);
     void connectEditor(const Row &row);
     void editorChanged(const Row &row);

@@ -15,8 +15,15 @@ QByteArray ioutlinkAddressBytes(const QString &ip)
     return out;
 }
 
+bool ioutlinkSlotFits(int slot)
+{
+    return slot >= 0 && slot <= IoutlinkLastSlot;
+}
+
 QByteArray encodeIoutlinkRecord(const IoutlinkRecord &record)
 {
+    if (!ioutlinkSlotFits(record.slot))
+        return QByteArray();
     ByteWriter w(IoutlinkRecordSize);
     QByteArray name = record.name.toLatin1();
     const int nul = name.indexOf('\0');
@@ -33,19 +40,27 @@ QByteArray encodeIoutlinkRecord(const IoutlinkRecord &record)
     return w.data();
 }
 
-QByteArray encodeIoutlinkBlock(const QVector<IoutlinkStation> &stations)
+IoutlinkWrite encodeIoutlinkBlock(const QVector<IoutlinkStation> &stations)
 {
-    QByteArray out;
-    for (const IoutlinkStation &station : stations) {
+    IoutlinkWrite out;
+    for (int i = 0; i < stations.size(); ++i) {
+        const IoutlinkStation &station = stations.at(i);
         IoutlinkRecord module = station.module;
         module.subCount = station.subs.size();
-        out.append(encodeIoutlinkRecord(module));
+        QByteArray records = encodeIoutlinkRecord(module);
+        bool whole = !records.isEmpty();
         for (IoutlinkRecord sub : station.subs) {
             sub.ip.clear();
             sub.subCount = 0;
             sub.Scantime = 0;
-            out.append(encodeIoutlinkRecord(sub));
+            const QByteArray record = encodeIoutlinkRecord(sub);
+            whole = whole && !record.isEmpty();
+            records.append(record);
         }
+        if (whole)
+            out.block.append(records);
+        else
+            out.refused.append(i);
     }
     return out;
 }

@@ -218,7 +218,8 @@ QByteArray IOutlinkForm::getParamData()
         return r;
     };
     QVector<IoutlinkStation> stations;
-    for (QTreeWidgetItem *row : moduleRows()) {
+    const QList<QTreeWidgetItem *> rows = moduleRows();
+    for (QTreeWidgetItem *row : rows) {
         IoutlinkStation station;
         station.module = recordOf(row);
         station.module.ip = row->text(IpColumn);
@@ -227,9 +228,22 @@ QByteArray IOutlinkForm::getParamData()
             station.subs.append(recordOf(row->child(j)));
         stations.append(station);
     }
-    const QByteArray block = encodeIoutlinkBlock(stations);
+    const IoutlinkWrite written = encodeIoutlinkBlock(stations);
     rebuildSlotList();
-    return block;
+    if (!written.refused.isEmpty()) {
+        // Rows the block could not carry still differ from what was written.
+        QStringList lines;
+        for (const int i : written.refused) {
+            QTreeWidgetItem *row = rows.at(i);
+            markModified(row, entryOf(row));
+            lines << tr("%1（%2），槽 %3").arg(row->text(NameColumn), row->text(IpColumn), row->text(SlotColumn));
+        }
+        // Asked for while the coupler's bytes are being gathered: the box waits for the event loop.
+        Prompts::warningLater(this, tr("错误"),
+            tr("下列模块的槽号大于 %1，无法写入参数，已略去：\n%2")
+                .arg(QString::number(IoutlinkLastSlot), lines.join(QLatin1Char('\n'))));
+    }
+    return written.block;
 }
 
 int IOutlinkForm::setParamData(QByteArray data)
@@ -528,6 +542,15 @@ void IOutlinkForm::getmoduleinfo(QByteArray moduleinfo)
         e->slot = ui->treeWidget->topLevelItemCount() + 1;
         for (QTreeWidgetItem *other : moduleRows())
             e->slot = qMax(e->slot, cellNumber(other, SlotColumn) + 1);
+        if (!ioutlinkSlotFits(e->slot)) {
+            // The list is full: nothing in it changes. Replies arrive while the scan runs, so the
+            // box waits for the event loop rather than opening inside this one.
+            Prompts::warningLater(this, tr("错误"),
+                tr("模块 %1（%2）未添加：它的槽号将是 %3，而槽号最大为 %4。")
+                    .arg(reply.typeName, reply.ip, QString::number(e->slot), QString::number(IoutlinkLastSlot)));
+            e->deleteLater();
+            return;
+        }
         e->subSlot = 0;
         row = new QTreeWidgetItem(ui->treeWidget);
         row->setText(NameColumn, reply.typeName);

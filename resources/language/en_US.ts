@@ -50,6 +50,24 @@
         <source>删除</source>
         <translation>Del</translation>
     </message>
+    <message>
+        <source>错误</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>模块 %1（%2）未添加：它的槽号将是 %3，而槽号最大为 %4。</source>
+        <translation>Module %1 (%2) was not added: it would take slot %3, and no slot is above %4.</translation>
+    </message>
+    <message>
+        <source>%1（%2），槽 %3</source>
+        <translation>%1 (%2), slot %3</translation>
+    </message>
+    <message>
+        <source>下列模块的槽号大于 %1，无法写入参数，已略去：
+%2</source>
+        <translation>These modules have a slot above %1, which the parameters cannot hold, and were left out:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>IOlinkDevicelistDialog</name>
@@ -862,7 +880,7 @@ Saving the project and downloading parameters give each sub-module exactly its d
     </message>
     <message>
         <source>毛重:</source>
-        <translation>N.W</translation>
+        <translation>G.W</translation>
     </message>
     <message>
         <source>皮重:</source>

@@ -10,6 +10,7 @@
 #include "testsupport.h"
 #include "ui_dhcpdialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -50,6 +51,27 @@ MACDialog *macEntry(dhcpDialog &d, int row)
 IPAddress *ipEntry(dhcpDialog &d, int row)
 {
     return qobject_cast<IPAddress *>(d.form()->tableInfo->cellWidget(row, 1));
+}
+
+// Which of the dialog's controls take input, by name.
+QMap<QString, bool> controls(dhcpDialog &d)
+{
+    QMap<QString, bool> enabled;
+    for (QWidget *w : QList<QWidget *> { d.form()->tableInfo, d.form()->AddmacButton, d.form()->DelmacButton,
+             d.form()->StartButton, d.form()->StopButton, d.form()->LoadFileButton, d.form()->SaveFileButton })
+        enabled.insert(w->objectName(), w->isEnabled());
+    return enabled;
+}
+
+// Editing: everything but "关闭服务"; serving: "关闭服务" alone.
+QMap<QString, bool> editingOrServing(bool serving)
+{
+    QMap<QString, bool> enabled;
+    for (const char *name :
+        { "tableInfo", "AddmacButton", "DelmacButton", "StartButton", "LoadFileButton", "SaveFileButton" })
+        enabled.insert(QLatin1String(name), !serving);
+    enabled.insert(QStringLiteral("StopButton"), serving);
+    return enabled;
 }
 
 QMap<QString, QString> storedGroup(const QString &file)
@@ -172,12 +194,11 @@ private slots:
         QTest::mouseClick(d.form()->AddmacButton, Qt::LeftButton);
         macEntry(d, 2)->setMAC("12:34:56:78:9A:BC");
         ipEntry(d, 2)->setIP("192.168.0.30");
+        QCOMPARE(controls(d), editingOrServing(false));
         QTest::mouseClick(d.form()->StartButton, Qt::LeftButton);
         QVERIFY(d.serverProcess());
         QCOMPARE(d.serverProcess()->state(), QProcess::Running);
-        QVERIFY(!d.form()->tableInfo->isEnabled());
-        QVERIFY(!d.form()->StartButton->isEnabled());
-        QVERIFY(d.form()->StopButton->isEnabled());
+        QCOMPARE(controls(d), editingOrServing(true));
 
         const QByteArray hosts = "[00:1A:2B:3C:4D:5E]\nIP=192.168.0.10\n[AA:BB:CC:DD:EE:FF]\nIP=192.168.0.20\n"
                                  "[12:34:56:78:9A:BC]\nIP=192.168.0.30\n";
@@ -196,9 +217,7 @@ private slots:
 
         QTest::mouseClick(d.form()->StopButton, Qt::LeftButton);
         QVERIFY(!d.serverProcess());
-        QVERIFY(d.form()->StartButton->isEnabled());
-        QVERIFY(d.form()->tableInfo->isEnabled());
-        QVERIFY(!d.form()->StopButton->isEnabled());
+        QCOMPARE(controls(d), editingOrServing(false));
     }
 
     void closingEndsTheServer()
@@ -216,40 +235,87 @@ private slots:
         QCOMPARE(::kill(pid_t(pid), 0), -1);
     }
 
-    void failedStartSendsNothing_data()
+    void failedStartLeavesTheDialogAsItWas_data()
     {
-        QTest::addColumn<bool>("withTemplate");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no template") << false << "错误"
-                                     << "打开失败";
-        QTest::newRow("no program") << true << "系统提示"
-                                    << "命令：%1/OpenDHCPServer/OpenDHCPServer.exe不存在！";
+        const QString serverDir = QStringLiteral("%1/OpenDHCPServer/");
+        QTest::newRow("no template") << "template"
+                                     << "错误"
+                                     << "打开失败\n" + serverDir + "OpenDHCPServer.bck\n";
+        QTest::newRow("settings not writable") << "ini"
+                                               << "错误"
+                                               << "打开失败\n" + serverDir + "OpenDHCPServer.ini\n";
+        QTest::newRow("no program") << "program"
+                                    << "系统提示"
+                                    << "命令：" + serverDir + "OpenDHCPServer.exe不存在！";
+        QTest::newRow("program does not start") << "not executable"
+                                                << "系统提示"
+                                                << "服务打开失败！\n";
     }
 
-    void failedStartSendsNothing()
+    // A start that fails says why and leaves every control as it was, so the user mends the
+    // cause and starts again; only a server that runs puts the dialog in its serving state.
+    void failedStartLeavesTheDialogAsItWas()
     {
-        QFETCH(bool, withTemplate);
+        QFETCH(QString, fault);
         QFETCH(QString, caption);
         QFETCH(QString, text);
-        if (!withTemplate)
+        if (text.contains("%1"))
+            text = text.arg(m_app->path());
+        const QString serverFile = m_app->filePath("/OpenDHCPServer/OpenDHCPServer.exe");
+        const QString iniFile = m_app->filePath("/OpenDHCPServer/OpenDHCPServer.ini");
+        if (fault != "program")
+            installServer();
+        if (fault == "template")
             QVERIFY(QFile::remove(m_app->filePath("/OpenDHCPServer/OpenDHCPServer.bck")));
+        if (fault == "ini")
+            QVERIFY(QDir().mkpath(iniFile));
+        if (fault == "not executable")
+            QVERIFY(QFile::setPermissions(serverFile, QFile::ReadOwner | QFile::WriteOwner));
+        store({ { "00_1A_2B_3C_4D_5E", "192.168.0.10" } });
         PromptRecorder prompts;
         dhcpDialog d;
+        const QMap<QString, bool> before = controls(d);
+        QCOMPARE(before, editingOrServing(false));
+
         QTest::mouseClick(d.form()->StartButton, Qt::LeftButton);
         QCOMPARE(prompts.messages.size(), 1);
         QCOMPARE(prompts.lastCaption(), caption);
-        QCOMPARE(prompts.lastText(), text.contains("%1") ? text.arg(m_app->path()) : text);
+        // The box names what failed; the system's own words follow where it has any.
+        QVERIFY2(prompts.lastText().startsWith(text), qPrintable(prompts.lastText()));
+        if (text.endsWith('\n'))
+            QVERIFY2(prompts.lastText().size() > text.size(), qPrintable(prompts.lastText()));
+        else
+            QCOMPARE(prompts.lastText(), text);
         QVERIFY(!d.serverProcess());
-        // Only "关闭服务" leads back.
-        QVERIFY(!d.form()->StartButton->isEnabled());
-        QVERIFY(d.form()->StopButton->isEnabled());
-        QTest::mouseClick(d.form()->StopButton, Qt::LeftButton);
-        QVERIFY(d.form()->StartButton->isEnabled());
+        QCOMPARE(controls(d), before);
+        QCOMPARE(d.form()->tableInfo->rowCount(), 1);
         // The restart order goes out only to a running server's modules.
         FactoryBroadcast::sendOnce("probe");
         QTRY_COMPARE(m_tool->received().size(), 1);
         QCOMPARE(m_tool->received(), QList<QByteArray> { "probe" });
+
+        // Mended, the same dialog starts the server.
+        if (fault == "template")
+            QVERIFY(m_app->write("/OpenDHCPServer/OpenDHCPServer.bck", templateText));
+        if (fault == "ini")
+            QVERIFY(QDir(iniFile).removeRecursively());
+        if (fault == "program")
+            installServer();
+        if (fault == "not executable")
+            QVERIFY(QFile::setPermissions(serverFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QTest::mouseClick(d.form()->StartButton, Qt::LeftButton);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(d.serverProcess());
+        QCOMPARE(d.serverProcess()->state(), QProcess::Running);
+        QCOMPARE(controls(d), editingOrServing(true));
+        QTRY_COMPARE_WITH_TIMEOUT(m_tool->restarts(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(state(d, 0), QString("分配成功"), 15000);
+        QTest::mouseClick(d.form()->StopButton, Qt::LeftButton);
+        QVERIFY(!d.serverProcess());
+        QCOMPARE(controls(d), editingOrServing(false));
     }
 };
 

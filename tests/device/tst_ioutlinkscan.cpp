@@ -5,6 +5,7 @@
 #include "ioutlinkform.h"
 #include "ioutlinktestdata.h"
 #include "mainwindow.h"
+#include "modalcloser.h"
 #include "module.h"
 #include "moduleslot.h"
 #include "platformlists.h"
@@ -71,7 +72,18 @@ QByteArray twoStations()
     return encodeIoutlinkBlock(
         { station(record("KTL-C10", "192.168.1.10", 1, 0, 0, 0, 0xFFFF, 20), { record("KTL-D8", "", 1, 1, 1, 1, 201) }),
             station(record("RVE-C100", "192.168.1.11", 2, 0, 2, 2, 0xFFFF, 1000),
-                { record("RV-AI4", "", 2, 1, 8, 0, 111) }) });
+                { record("RV-AI4", "", 2, 1, 8, 0, 111) }) })
+        .block;
+}
+
+// KTL-C10 with KTL-D8 in slot 1 and RVE-C100 with RV-AI4 in the last slot there is, 255.
+QByteArray fullList()
+{
+    return encodeIoutlinkBlock(
+        { station(record("KTL-C10", "127.0.0.3", 1, 0, 0, 0, 0xFFFF, 20), { record("KTL-D8", "", 1, 1, 1, 1, 201) }),
+            station(record("RVE-C100", "127.0.0.4", 255, 0, 2, 2, 0xFFFF, 10),
+                { record("RV-AI4", "", 255, 1, 8, 0, 111) }) })
+        .block;
 }
 
 } // namespace
@@ -99,8 +111,9 @@ private slots:
         // recorded with lengths other than its type's.
         page->setParamData(encodeIoutlinkBlock({ station(record("KTL-C10", "127.0.0.3", 1, 0, 0, 0, 0xFFFF, 20),
                                                      { record("KTL-D8", "", 1, 1, 1, 1, 201) }),
-            station(record("RVE-C100", "127.0.0.9", 2, 0, 2, 2, 0xFFFF, 10)),
-            station(record("RVE-C100", "127.0.0.4", 3, 0, 9, 9, 0xFFFF, 10)) }));
+                                                   station(record("RVE-C100", "127.0.0.9", 2, 0, 2, 2, 0xFFFF, 10)),
+                                                   station(record("RVE-C100", "127.0.0.4", 3, 0, 9, 9, 0xFFFF, 10)) })
+                               .block);
 
         FakeModule added("127.0.0.2"), known("127.0.0.3"), relength("127.0.0.4"), unknown("127.0.0.5"),
             cut("127.0.0.6");
@@ -218,7 +231,8 @@ private slots:
         IOutlinkForm *page = linkPage(&coupler);
         // A coupler's list with a gap in its slots.
         page->setParamData(encodeIoutlinkBlock({ station(record("KTL-C10", "127.0.0.3", 1, 0, 0, 0, 0xFFFF, 20)),
-            station(record("KTL-C10", "127.0.0.4", 3, 0, 0, 0, 0xFFFF, 20)) }));
+                                                   station(record("KTL-C10", "127.0.0.4", 3, 0, 0, 0, 0xFFFF, 20)) })
+                               .block);
         page->readDeviceslist();
         page->getmoduleinfo("moduletype:KTL-C10#MAC:x#IP:127:0:0:5#a#b#c#d#e#f#g#SUBNUM:1#ID:201#V1");
         QCOMPARE(table(page->ui->treeWidget).mid(2),
@@ -230,13 +244,86 @@ private slots:
         QCOMPARE(copy->ui->treeWidget->topLevelItemCount(), 3);
     }
 
+    // A coupler's list (or a project file) may hold a module in slot 255; a module the scan finds
+    // beside it would need slot 256, which the block's one slot byte cannot carry.
+    void fullListRefusesAScannedModule()
+    {
+        TempAppDir dir(true);
+        QVERIFY(dir.write("/usrconf.ini", "[ioutlink_scanip]\nStartIP=127.0.0.3\nEndIP=127.0.0.5\n"));
+        ::module coupler("RVE-C110", "RVE");
+        coupler.setIP("127.0.0.1");
+        IOutlinkForm *page = linkPage(&coupler);
+        const QByteArray block = fullList();
+        page->setParamData(block);
+        const QStringList before = table(page->ui->treeWidget);
+        QCOMPARE(before.at(2), QStringLiteral("v.png RVE-C100|255|0|127.0.0.4|2|2|10"));
+
+        FakeModule first("127.0.0.3"), last("127.0.0.4"), added("127.0.0.5");
+        first.setModuleType("KTL-C10");
+        first.setSubmoduleIds({ 201 });
+        last.setModuleType("RVE-C100");
+        last.setSubmoduleIds({ 111 });
+        added.setModuleType("KTL-C10");
+        added.setSubmoduleIds({ 201 });
+        for (FakeModule *f : { &first, &last, &added })
+            QVERIFY(f->start());
+
+        PromptRecorder prompts;
+        prompts.onExec = &runScan;
+        page->on_pushButton_clicked();
+        Prompts::showPending();
+        QVERIFY(askedForInfo(added));
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.messages.first().caption, QStringLiteral("错误"));
+        QCOMPARE(prompts.messages.first().text,
+            QStringLiteral("模块 KTL-C10（127.0.0.5）未添加：它的槽号将是 256，而槽号最大为 255。"));
+        QCOMPARE(table(page->ui->treeWidget), before);
+
+        // Saved and read back, the list is the one the coupler gave.
+        QCOMPARE(page->getParamData().toHex(' '), block.toHex(' '));
+        ::module again("RVE-C110", "RVE");
+        IOutlinkForm *copy = linkPage(&again);
+        copy->setParamData(page->getParamData());
+        QCOMPARE(table(copy->ui->treeWidget), before);
+        QVERIFY(prompts.messages.size() == 1);
+    }
+
+    // The refusal arrives while the scan dialog runs: a real box opens after the reply, on its own.
+    void fullListRefusalIsARealBox()
+    {
+        TempAppDir dir(true);
+        ::module coupler("RVE-C110", "RVE");
+        IOutlinkForm *page = linkPage(&coupler);
+        page->setParamData(fullList());
+        page->readDeviceslist();
+        const QStringList before = table(page->ui->treeWidget);
+        ModalCloser closer;
+        page->getmoduleinfo("moduletype:KTL-C10#MAC:x#IP:127:0:0:5#a#b#c#d#e#f#g#SUBNUM:1#ID:201#V1");
+        QCOMPARE(table(page->ui->treeWidget), before);
+        QTRY_COMPARE_WITH_TIMEOUT(closer.closed.size(), 1, 30000);
+        QCOMPARE(closer.closed.first().text,
+            QStringLiteral("模块 KTL-C10（127.0.0.5）未添加：它的槽号将是 256，而槽号最大为 255。"));
+        QCOMPARE(closer.deepest, 1);
+        QVERIFY(page->scanList.isEmpty());
+
+        TestSupport::Language english(QStringLiteral(":/res/language/en_US.qm"));
+        page->getmoduleinfo("moduletype:KTL-C10#MAC:x#IP:127:0:0:5#a#b#c#d#e#f#g#SUBNUM:1#ID:201#V1");
+        QTRY_COMPARE_WITH_TIMEOUT(closer.closed.size(), 2, 30000);
+        QCOMPARE(closer.closed.last().caption, QStringLiteral("Error"));
+        QCOMPARE(closer.closed.last().text,
+            QStringLiteral(
+                "Module KTL-C10 (127.0.0.5) was not added: it would take slot 256, and no slot is above 255."));
+        QCOMPARE(table(page->ui->treeWidget), before);
+    }
+
     void knownModuleWhoseRowWasDeletedComesBack()
     {
         TempAppDir dir(true);
         ::module coupler("RVE-C110", "RVE");
         IOutlinkForm *page = linkPage(&coupler);
         page->setParamData(encodeIoutlinkBlock({ station(record("KTL-C10", "127.0.0.3", 1, 0, 0, 0, 0xFFFF, 20)),
-            station(record("KTL-C10", "127.0.0.4", 2, 0, 0, 0, 0xFFFF, 20)) }));
+                                                   station(record("KTL-C10", "127.0.0.4", 2, 0, 0, 0, 0xFFFF, 20)) })
+                               .block);
         page->readDeviceslist();
         page->ui->treeWidget->setCurrentItem(page->ui->treeWidget->topLevelItem(0));
         page->delitem(false);

@@ -73,11 +73,13 @@ QVector<IoutlinkStation> withTypeIds(QVector<IoutlinkStation> stations)
 // Three modules: KTL-C10 with KTL-D8 and KTL-A2, RVE-C100 with three RV modules, KTL-C10 alone.
 QByteArray threeStations()
 {
-    return encodeIoutlinkBlock(withTypeIds({ station(rec("KTL-C10", "10.0.0.1", 1, 0, 0, 0, 20),
-                                                 { rec("KTL-D8", "", 1, 1, 1, 1), rec("KTL-A2", "", 1, 2, 4, 0) }),
-        station(rec("RVE-C100", "10.0.0.2", 2, 0, 2, 2, 10),
-            { rec("RV-DI16", "", 2, 1, 2, 0), rec("RV-DO16", "", 2, 2, 0, 2), rec("RV-AI4", "", 2, 3, 8, 0) }),
-        station(rec("KTL-C10", "10.0.0.3", 3, 0, 0, 0, 20)) }));
+    return encodeIoutlinkBlock(
+        withTypeIds({ station(rec("KTL-C10", "10.0.0.1", 1, 0, 0, 0, 20),
+                          { rec("KTL-D8", "", 1, 1, 1, 1), rec("KTL-A2", "", 1, 2, 4, 0) }),
+            station(rec("RVE-C100", "10.0.0.2", 2, 0, 2, 2, 10),
+                { rec("RV-DI16", "", 2, 1, 2, 0), rec("RV-DO16", "", 2, 2, 0, 2), rec("RV-AI4", "", 2, 3, 8, 0) }),
+            station(rec("KTL-C10", "10.0.0.3", 3, 0, 0, 0, 20)) }))
+        .block;
 }
 
 } // namespace
@@ -218,7 +220,8 @@ private slots:
     {
         Fixture f;
         f.page->setParamData(encodeIoutlinkBlock(
-            { station(rec("KTL-C10", "1.1.1.1", 1, 0, 0, 0, 5), { rec("KTL-D8", "", 1, 1, 1, 1) }) }));
+            { station(rec("KTL-C10", "1.1.1.1", 1, 0, 0, 0, 5), { rec("KTL-D8", "", 1, 1, 1, 1) }) })
+                                 .block);
         f.tree->setCurrentItem(f.row(0)->child(0));
         f.page->delitem(false);
         QCOMPARE(f.row(0)->childCount(), 0);
@@ -316,9 +319,10 @@ private slots:
     void threeRowsOfOneAddressAreAllMarked()
     {
         Fixture f;
-        f.page->setParamData(
-            encodeIoutlinkBlock({ station(rec("A", "1.1.1.1", 1, 0, 0, 0)), station(rec("B", "1.1.1.1", 2, 0, 0, 0)),
-                station(rec("C", "1.1.1.1", 3, 0, 0, 0)), station(rec("D", "1.1.1.2", 4, 0, 0, 0)) }));
+        f.page->setParamData(encodeIoutlinkBlock(
+            { station(rec("A", "1.1.1.1", 1, 0, 0, 0)), station(rec("B", "1.1.1.1", 2, 0, 0, 0)),
+                station(rec("C", "1.1.1.1", 3, 0, 0, 0)), station(rec("D", "1.1.1.2", 4, 0, 0, 0)) })
+                                 .block);
         QVERIFY(f.page->checkDuplicateIP());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(colourOf(f.row(i), 3), red);
@@ -328,7 +332,7 @@ private slots:
     void emptyAddressTakesTheCouplersNetwork()
     {
         Fixture f;
-        f.page->setParamData(encodeIoutlinkBlock({ station(rec("A", "1.1.1.1", 1, 0, 0, 0)) }));
+        f.page->setParamData(encodeIoutlinkBlock({ station(rec("A", "1.1.1.1", 1, 0, 0, 0)) }).block);
         auto *row = new QTreeWidgetItem(f.tree, QStringList({ "B", "4", "0", "", "0", "0", "10" }));
         Q_UNUSED(row);
         QVERIFY(f.page->checkDuplicateIP());
@@ -459,7 +463,8 @@ private slots:
         f.page->setParamData(encodeIoutlinkBlock(
             { station(rec("KTL-C10", "10.0.0.1", 1, 0, 0, 0, 20)), station(rec("KTL-C10", "10.0.0.2", 2, 0, 0, 0, 20)),
                 station(rec("RVE-C100", "10.0.0.3", 3, 0, 2, 2, 10), { rec("RV-DI16", "", 3, 1, 2, 0) }),
-                station(rec("RVE-C100", "10.0.0.3", 4, 0, 2, 2, 10), { rec("RV-DI16", "", 4, 1, 2, 0) }) }));
+                station(rec("RVE-C100", "10.0.0.3", 4, 0, 2, 2, 10), { rec("RV-DI16", "", 4, 1, 2, 0) }) })
+                                 .block);
         PromptRecorder prompts;
         // Cancel changes nothing.
         prompts.onExec = [](QDialog *) { return int(QDialog::Rejected); };
@@ -517,6 +522,43 @@ private slots:
         const QVector<IoutlinkRecord> sent = decodeIoutlinkRecords(f.page->getParamData());
         QCOMPARE(sent.size(), 8);
         QCOMPARE(ioutlinkOwners(sent), QVector<int>({ -1, -1, 1, -1, 3, -1, -1, 6 }));
+    }
+
+    // Modules are told apart in the block by their slot alone (here 1, 2, 1, 2, ...), so a list
+    // may hold more modules than there are slots; deleting one renumbers the rest 1, 2, ... and
+    // the last comes to slot 256, which no record can carry.
+    void slotAboveTheLastIsNeverWritten()
+    {
+        Fixture f;
+        QVector<IoutlinkStation> stations;
+        for (int i = 0; i < 257; ++i) {
+            stations << station(rec(QStringLiteral("KTL-C10"),
+                                    QStringLiteral("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1), i % 2 + 1, 0, 0, 0, 20),
+                { rec("KTL-D8", "", i % 2 + 1, 1, 1, 1) });
+        }
+        f.page->setParamData(encodeIoutlinkBlock(withTypeIds(stations)).block);
+        QCOMPARE(f.tree->topLevelItemCount(), 257);
+        f.tree->setCurrentItem(f.row(0));
+        f.page->delitem(false);
+        QCOMPARE(f.row(255)->text(IOutlinkForm::SlotColumn), QStringLiteral("256"));
+
+        PromptRecorder prompts;
+        const QByteArray block = f.page->getParamData();
+        Prompts::showPending();
+        // The first 255 modules as they stand, the last left out rather than written as slot 0.
+        QVector<IoutlinkStation> kept;
+        for (int i = 1; i < 256; ++i) {
+            IoutlinkStation s = stations.at(i);
+            s.module.slot = i;
+            s.subs[0].slot = i;
+            kept << s;
+        }
+        QCOMPARE(block.toHex(' '), encodeIoutlinkBlock(withTypeIds(kept)).block.toHex(' '));
+        QCOMPARE(prompts.messages.size(), 1);
+        QCOMPARE(prompts.lastText(),
+            QStringLiteral("下列模块的槽号大于 255，无法写入参数，已略去：\nKTL-C10（10.0.1.57），槽 256"));
+        QCOMPARE(IOutlinkForm::rowIcon(f.row(255)), QStringLiteral("modify.png"));
+        QCOMPARE(IOutlinkForm::rowIcon(f.row(254)), QStringLiteral("v.png"));
     }
 
     void editorLeftOpenDoesNotOutliveTheMerge()

@@ -262,6 +262,77 @@ private slots:
             qPrintable(stateLabels.join(QLatin1String(", "))));
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 controls out of sight").arg(problems.size())));
     }
+
+    void pageButtonsKeepTheirPlace_data() { controlsInSight_data(); }
+
+    // The page buttons stay where they are while the user goes through one module's pages, there
+    // and back, so a click where a button was never lands on the picture row above them.
+    void pageButtonsKeepTheirPlace()
+    {
+        QFETCH(int, language);
+        QFETCH(QSize, size);
+        TempAppDir dir(true);
+        PromptRecorder prompts;
+        const QRect screen(QPoint(0, 0), size);
+        MainWindow::setScreenAreaOverride(screen);
+        struct Restore
+        {
+            ~Restore() { MainWindow::setScreenAreaOverride(QRect()); }
+        } restore;
+        MainWindow w;
+        w.applyStoredLanguage();
+        QCoreApplication::processEvents();
+        scanEverything(w);
+        w.setLanguage(language);
+        w.show();
+        w.showNormal();
+        w.setGeometry(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), size);
+
+        auto *tree = child<QTreeWidget>(&w, "treeWidget");
+        auto *pages = child<QTabWidget>(&w, "tabWidget");
+        QTabBar *bar = pages->tabBar();
+        // Where each button is seen in the window.
+        const auto buttons = [&] {
+            QList<QRect> places;
+            for (int t = 0; t < bar->count(); ++t)
+                places << bar->tabRect(t).translated(bar->mapTo(&w, QPoint(0, 0)));
+            return places;
+        };
+        QStringList moved;
+        int frameCount = 0;
+        for (moduleFrame *frame : frames(w)) {
+            tree->setCurrentItem(frame);
+            QCoreApplication::processEvents();
+            if (pages->count() < 2)
+                continue;
+            ++frameCount;
+            const QString name = frame->text(0).section(QLatin1Char('('), 0, 0).trimmed();
+            const QList<QRect> first = buttons();
+            QList<int> order;
+            for (int t = 0; t < pages->count(); ++t)
+                order << t;
+            for (int t = pages->count() - 2; t >= 0; --t)
+                order << t;
+            for (int t : qAsConst(order)) {
+                pages->setCurrentIndex(t);
+                QCoreApplication::processEvents();
+                const QList<QRect> now = buttons();
+                if (now != first)
+                    moved << QStringLiteral("%1 / %2: buttons at y %3, were at y %4")
+                                 .arg(name, pages->tabText(t))
+                                 .arg(now.value(0).y())
+                                 .arg(first.value(0).y());
+            }
+        }
+        QVERIFY(frameCount > 0);
+        moved.removeDuplicates();
+        for (const QString &m : qAsConst(moved))
+            qWarning("%s", qPrintable(m));
+        QVERIFY2(moved.isEmpty(), qPrintable(QStringLiteral("page buttons moved %1 times").arg(moved.size())));
+    }
 };
 
 RIVUDO_TEST_MAIN(TestPageArea)

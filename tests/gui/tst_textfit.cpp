@@ -3,13 +3,16 @@
 // and the fields of imported rows, the remote link table, the names of the picture row, the temperature page's
 // channel choices, the curve windows, the temperature debug window (in English without a Chinese
 // text), the scan dialog (its arrow and address fields), the firmware dialog, the IO-Link copy
-// buttons and the weighing panel (whole, not cut by a scroll area of its own). Each case also
-// leaves a screenshot beside the test program.
+// buttons, the weighing panel (whole, not cut by a scroll area of its own) and every parameter
+// name of every example description on its General page. Each case also leaves a screenshot
+// beside the test program.
+#include "apppaths.h"
 #include "downdialog.h"
 #include "ecatmodbusconfig.h"
 #include "fakemodule.h"
 #include "firmwaredialog.h"
 #include "formio.h"
+#include "general.h"
 #include "io_monitor_curve_dialog.h"
 #include "iolinkparamframe_ctrl.h"
 #include "ioutlinkblock.h"
@@ -18,6 +21,7 @@
 #include "modbusconfig.h"
 #include "modbusfunctioncode.h"
 #include "module.h"
+#include "moduledescription.h"
 #include "mscomm_config.h"
 #include "pagelookup.h"
 #include "platformlists.h"
@@ -41,7 +45,10 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -425,7 +432,166 @@ class TestTextFit : public QObject
         QCoreApplication::processEvents();
     }
 
+    // A window after a scan of every module type of the example descriptions that has a "General"
+    // page, the sub-modules among them on one coupler that takes them all. The types scanned are
+    // returned in types.
+    void scanEveryGeneralPage(MainWindow &w, QSet<QString> *types)
+    {
+        w.readDevicestype();
+        w.readSublistmap();
+        QList<QString> couplers;
+        QList<int> subIds;
+        for (auto it = w.familyMap.cbegin(); it != w.familyMap.cend(); ++it) {
+            const ModuleDescription d = ModuleDescription::read(
+                AppPaths::find(QStringLiteral("/ModuleParameter/%1/ModuleParameter.xml").arg(it.value())), it.key());
+            QVERIFY2(d.status == ModuleDescription::Ok, qPrintable(it.key()));
+            const int subId = w.sublistMap.key(it.key(), -1);
+            if (subId >= 0) {
+                if (d.menuKeys.contains(QStringLiteral("General"))) {
+                    subIds << subId;
+                    types->insert(it.key());
+                }
+            } else if (!d.maxSlotNum) {
+                // A coupler with room for every sub-module comes first.
+                couplers.prepend(it.key());
+                if (d.menuKeys.contains(QStringLiteral("General")))
+                    types->insert(it.key());
+            } else {
+                couplers.append(it.key());
+                if (d.menuKeys.contains(QStringLiteral("General")))
+                    types->insert(it.key());
+            }
+        }
+        QVERIFY(!couplers.isEmpty());
+        w.Startnewscan(QStringLiteral("eth"));
+        for (int i = 0; i < couplers.size(); ++i) {
+            FakeModule fake(QStringLiteral("127.0.0.%1").arg(i + 2));
+            fake.setModuleType(couplers.at(i));
+            if (i == 0)
+                fake.setSubmoduleIds(subIds);
+            feed(w, fake);
+        }
+        w.Endscan();
+    }
+
+    // Every General page of the window's modules and sub-modules, with its owner.
+    static QList<QPair<moduleFrame *, General *>> generalPages(MainWindow &w)
+    {
+        QList<QPair<moduleFrame *, General *>> pages;
+        for (module *m : qAsConst(w.moduleList)) {
+            QList<moduleFrame *> frames { m };
+            for (submodule *s : m->submodules)
+                frames << s;
+            for (moduleFrame *frame : qAsConst(frames)) {
+                for (menubase *page : qAsConst(frame->pageList)) {
+                    if (auto *general = dynamic_cast<General *>(page))
+                        pages << qMakePair(frame, general);
+                }
+            }
+        }
+        return pages;
+    }
+
+    // Each label of page whole: its text in the label, the label in the page's view as the page
+    // first shows, unscrolled.
+    static void generalLabels(Fit &fit, General *page, const QString &where, QStringList *problems)
+    {
+        page->scrollArea->horizontalScrollBar()->setValue(0);
+        QWidget *view = page->scrollArea->viewport();
+        for (QLabel *l : page->scrollContents->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->text().isEmpty())
+                continue;
+            fit.label(l, where);
+            const QRect place(l->mapTo(view, QPoint(0, 0)), l->size());
+            if (place.left() < 0 || place.right() >= view->width())
+                *problems << QStringLiteral("%1: \"%2\" at %3..%4 in a %5 px view")
+                                 .arg(where, l->text())
+                                 .arg(place.left())
+                                 .arg(place.right())
+                                 .arg(view->width());
+            if (l->sizeHint().width() > l->width())
+                *problems << QStringLiteral("%1: \"%2\" %3 px wide, needs %4")
+                                 .arg(where, l->text())
+                                 .arg(l->width())
+                                 .arg(l->sizeHint().width());
+        }
+    }
+
 private slots:
+    void generalPageLabelsWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("switched");
+        const char *const names[] = { "Chinese ", "English ", "Chinese, then English " };
+        for (int language : { 0, 1, 2 }) {
+            for (const QSize &size : { QSize(1366, 768), QSize(1600, 1000) }) {
+                const QByteArray name = QByteArray(names[language]) + QByteArray::number(size.width()) + "x"
+                    + QByteArray::number(size.height());
+                QTest::newRow(name.constData()) << qMin(language, 1) << size << (language == 2);
+            }
+        }
+    }
+
+    // Every parameter name of every example description on its General page whole, also with the
+    // mark of a changed value, in both languages; switched: the pages were made in Chinese.
+    void generalPageLabelsWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(QSize, size);
+        QFETCH(bool, switched);
+        TempAppDir dir(true);
+        PromptRecorder prompts; // pages may warn about the fakes' empty parameter bytes
+        MainWindow w;
+        w.applyStoredLanguage();
+        w.setLanguage(switched ? 0 : language);
+        QCoreApplication::processEvents();
+        QSet<QString> types;
+        scanEveryGeneralPage(w, &types);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(types.contains(QStringLiteral("RVT-C800")));
+        w.show();
+        w.showNormal();
+        w.resize(size);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        if (switched) {
+            for (const auto &made : generalPages(w))
+                showPage(w, made.first, made.second);
+            w.setLanguage(language);
+            QCoreApplication::processEvents();
+        }
+
+        Fit fit;
+        QStringList problems;
+        QSet<QString> checked;
+        for (const auto &shown : generalPages(w)) {
+            moduleFrame *frame = shown.first;
+            General *page = shown.second;
+            showPage(w, frame, page);
+            QVERIFY(page->isVisible());
+            const QString where = frame->name + QStringLiteral(" ") + page->title;
+            checked.insert(frame->name);
+            QVERIFY(!page->scrollContents->findChildren<QLabel *>().isEmpty());
+            generalLabels(fit, page, where, &problems);
+            // A changed value marks its row's name.
+            for (QSpinBox *spin : page->scrollContents->findChildren<QSpinBox *>())
+                spin->setValue(spin->value() == spin->maximum() ? spin->minimum() : spin->maximum());
+            for (QComboBox *combo : page->scrollContents->findChildren<QComboBox *>())
+                combo->setCurrentIndex(combo->currentIndex() == 0 ? combo->count() - 1 : 0);
+            QCoreApplication::processEvents();
+            generalLabels(fit, page, where + QStringLiteral(", changed"), &problems);
+            if (frame->name == QLatin1String("RVT-C800"))
+                QVERIFY(w.grab().save(shotName(QStringLiteral("general_RVTC800"), switched ? 2 : language, size)));
+        }
+        QCOMPARE(checked, types);
+        problems << fit.problems;
+        for (const QString &problem : qAsConst(problems))
+            qWarning("%s", qPrintable(problem));
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 names do not fit").arg(problems.size())));
+    }
+
     void initTestCase()
     {
         PlatformLists::setLocalAddresses({});
@@ -707,7 +873,7 @@ private slots:
                     stations[i].subs << r;
                 }
             }
-            linkPage->setParamData(encodeIoutlinkBlock(stations));
+            linkPage->setParamData(encodeIoutlinkBlock(stations).block);
             showPage(w, linker, linkPage);
             auto *linkTree = child<QTreeWidget>(linkPage, "treeWidget");
             linkTree->expandAll();

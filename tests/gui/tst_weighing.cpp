@@ -228,6 +228,31 @@ private slots:
         QCOMPARE(child<QTextBrowser>(&panel, "textBrowser")->toPlainText(), line);
     }
 
+    void weightLabels_data()
+    {
+        QTest::addColumn<QString>("translation");
+        QTest::addColumn<QString>("gross");
+        QTest::addColumn<QString>("net");
+        QTest::newRow("Chinese") << QString() << QString::fromUtf8("毛重:") << QString::fromUtf8("净重:");
+        QTest::newRow("English") << QStringLiteral(":/res/language/en_US.qm") << QStringLiteral("G.W")
+                                 << QStringLiteral("N.W");
+    }
+    // Two different weights never stand under one label.
+    void weightLabels()
+    {
+        QFETCH(QString, translation);
+        QFETCH(QString, gross);
+        QFETCH(QString, net);
+        TestSupport::Language language(translation);
+        modulebase owner("RV-WT2", "RVW");
+        weighingconfig panel(0, &owner);
+        const QString grossShown = child<QLabel>(&panel, "label_gross")->text();
+        const QString netShown = child<QLabel>(&panel, "label_net")->text();
+        QCOMPARE(grossShown, gross);
+        QCOMPARE(netShown, net);
+        QVERIFY(grossShown != netShown);
+    }
+
     void weightsAreSigned()
     {
         modulebase owner("RV-WT2", "RVW");

@@ -50,6 +50,14 @@ UploadWait runUpload(const QList<UploadRead> &reads, qint64 maxSize = 1 << 20, i
     return wait;
 }
 
+// Streams whose data would start with a copy of the trailer, a reply beyond the total begun after
+// it: "#end" closed by "#end"; "#endx" and "xendx" closed by "#end"; "endx" closed by "endx".
+QList<QByteArray> trailerAtFirstDataByte()
+{
+    return { sizeReply(4, "end") + QByteArray("#end#end\0", 9),
+        sizeReply(10, "end") + QByteArray("#endx#endxendx#end\0", 19), sizeReply(4, "end") + "endxendxy" };
+}
+
 QByteArray readsText(const QList<UploadRead> &reads)
 {
     QByteArray text;
@@ -271,6 +279,13 @@ private slots:
             << taken << taken << QByteArray("broker=10.0.0.1\ntopic=plant/send\nqos=1\n");
         QTest::newRow("topic/#endpoint") << sizeReply(15) + "topic/#endpoint#end" << waiting << taken
                                          << QByteArray("topic/#endpoint");
+        // The only reading is a block holding its own trailer at its first byte with a reply
+        // beyond the total begun, which a module never sends.
+        for (const QByteArray &stream : trailerAtFirstDataByte()) {
+            QTest::newRow(("trailer at the first data byte, then a reply beyond the total, " + stream.mid(11).toHex())
+                              .constData())
+                << stream << failed << failed << QByteArray();
+        }
     }
 
     void uploadCut()
@@ -429,28 +444,10 @@ private slots:
         int reads = 0;
         int taken = 0;
         int takenAtEnd = 0;
-        for (int round = 0; round < 8000; ++round) {
-            const int size = random.bounded(1, 8);
-            QByteArray data;
-            for (int i = 0; i < size; ++i)
-                data += alphabet[random.bounded(10)];
-            const QByteArray trailer = trailers.at(random.bounded(trailers.size()));
-            QByteArray stream = sizeReply(
-                quint32(random.bounded(4) ? size : random.bounded(1, 9)), tails.at(random.bounded(tails.size())));
-            for (int at = 0; at < size;) {
-                const int length = random.bounded(1, size - at + 1);
-                stream += data.mid(at, length) + trailer;
-                at += length;
-            }
-            if (random.bounded(4) == 0)
-                stream += data.left(random.bounded(1, size + 1)) + trailer;
-            if (random.bounded(4) == 0)
-                stream.chop(random.bounded(1, 5));
-
+        const auto judge = [&](const QByteArray &stream, const std::function<int()> &step) {
             UploadReplyCutter cutter(4096);
             for (int at = 0; at < stream.size() && cutter.state() == UploadReplyCutter::Waiting;) {
-                const int step = random.bounded(3) ? random.bounded(1, 6) : stream.size();
-                at = std::min(int(stream.size()), at + step);
+                at = std::min(int(stream.size()), at + step());
                 cutter.feed(stream.mid(cutter.received().size(), at - cutter.received().size()));
                 ++reads;
                 const QByteArray what = "stream " + stream.left(at).toHex();
@@ -470,6 +467,37 @@ private slots:
             }
             taken += cutter.state() == UploadReplyCutter::Taken ? 1 : 0;
             takenAtEnd += cutter.state() == UploadReplyCutter::Waiting && cutter.finish() == UploadReplyCutter::Taken;
+        };
+        // Streams that once got a wrong verdict, read in pieces of each size.
+        for (const QByteArray &stream : trailerAtFirstDataByte()) {
+            for (int size = 1; size <= stream.size(); ++size) {
+                judge(stream, [size]() { return size; });
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        for (int round = 0; round < 8000; ++round) {
+            const int size = random.bounded(1, 8);
+            QByteArray data;
+            for (int i = 0; i < size; ++i)
+                data += alphabet[random.bounded(10)];
+            const QByteArray trailer = trailers.at(random.bounded(trailers.size()));
+            QByteArray stream = sizeReply(
+                quint32(random.bounded(4) ? size : random.bounded(1, 9)), tails.at(random.bounded(tails.size())));
+            for (int at = 0; at < size;) {
+                const int length = random.bounded(1, size - at + 1);
+                stream += data.mid(at, length) + trailer;
+                at += length;
+            }
+            if (random.bounded(4) == 0)
+                stream += data.left(random.bounded(1, size + 1)) + trailer;
+            if (random.bounded(4) == 0)
+                stream.chop(random.bounded(1, 5));
+
+            judge(
+                stream, [&random, &stream]() { return random.bounded(3) ? random.bounded(1, 6) : int(stream.size()); });
+            if (QTest::currentTestFailed())
+                return;
         }
         qInfo("%d reads judged alike, %d blocks taken at once, %d once the stream ended", reads, taken, takenAtEnd);
     }

@@ -43,6 +43,7 @@ private slots:
     {
         QTest::addColumn<QVector<IoutlinkStation>>("stations");
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QVector<int>>("refused");
 
         IoutlinkStation one;
         one.module = record("RVE-C100", "192.168.1.10", 1, 0, 2, 2, 0xFFFF, 1000);
@@ -51,7 +52,8 @@ private slots:
             << QVector<IoutlinkStation> { one }
             << nameField("RVE-C100") + QByteArray::fromHex("0a01a8c0 01 00 02 02 02 ffff0000 e8030000")
                 + nameField("RV-DI16") + QByteArray::fromHex("00000000 01 01 02 00 00 65000000 00000000")
-                + nameField("RV-AI4") + QByteArray::fromHex("00000000 01 02 08 00 00 6f000000 00000000");
+                + nameField("RV-AI4") + QByteArray::fromHex("00000000 01 02 08 00 00 6f000000 00000000")
+            << QVector<int>();
 
         IoutlinkStation a, b;
         a.module = record("A", "1.2.3.4", 1, 0, 1, 1, 7, 10);
@@ -61,7 +63,8 @@ private slots:
                                          << nameField("A")
                 + QByteArray::fromHex("04030201 01 00 01 01 00 07000000 0a000000") + nameField("B")
                 + QByteArray::fromHex("08070605 02 00 00 00 01 ffff0000 3f420f00") + nameField("S")
-                + QByteArray::fromHex("00000000 02 01 03 04 00 09000000 00000000");
+                + QByteArray::fromHex("00000000 02 01 03 04 00 09000000 00000000")
+                                         << QVector<int>();
 
         IoutlinkStation fifteen, sixteen, twenty, wide;
         fifteen.module = record("ABCDEFGHIJKLMNO", "0.0.0.0", 1, 0, 0, 0, 0, 0);
@@ -74,13 +77,13 @@ private slots:
             r[4] = char(slot);
             return r;
         };
-        QTest::newRow("names at the length limit")
-            << QVector<IoutlinkStation> { fifteen, sixteen, twenty, wide }
-            << nameField("ABCDEFGHIJKLMNO") + withSlot(1) + nameField("ABCDEFGHIJKLMNO") + withSlot(2)
-                + nameField("ABCDEFGHIJKLMNO") + withSlot(3) + nameField("\xe9??") + withSlot(4);
+        QTest::newRow("names at the length limit") << QVector<IoutlinkStation> { fifteen, sixteen, twenty, wide }
+                                                   << nameField("ABCDEFGHIJKLMNO") + withSlot(1)
+                + nameField("ABCDEFGHIJKLMNO") + withSlot(2) + nameField("ABCDEFGHIJKLMNO") + withSlot(3)
+                + nameField("\xe9??") + withSlot(4) << QVector<int>();
 
         IoutlinkStation bits, badIp, fewParts, words;
-        bits.module = record("X", "256.257.1.300", 0x101, 0x102, 0x1ff, 0x100, 0x12345678, 0xffffffff);
+        bits.module = record("X", "256.257.1.300", 1, 0x102, 0x1ff, 0x100, 0x12345678, 0xffffffff);
         badIp.module = record("Y", "1.2.3", 2, 0, 0, 0, 0, 0);
         fewParts.module = record("Z", "1..2.3", 3, 0, 0, 0, 0, 0);
         words.module = record("W", "a.b.c.d.e", 4, 0, 0, 0, 0, 0);
@@ -89,16 +92,38 @@ private slots:
             << nameField("X") + QByteArray::fromHex("2c010100 01 02 ff 00 00 78563412 ffffffff") + nameField("Y")
                 + QByteArray::fromHex("00000000 02 00 00 00 00 00000000 00000000") + nameField("Z")
                 + QByteArray::fromHex("03020001 03 00 00 00 00 00000000 00000000") + nameField("W")
-                + QByteArray::fromHex("00000000 04 00 00 00 00 00000000 00000000");
+                + QByteArray::fromHex("00000000 04 00 00 00 00 00000000 00000000")
+            << QVector<int>();
 
-        QTest::newRow("empty") << QVector<IoutlinkStation>() << QByteArray();
+        // Records are grouped by their slot byte, so a slot without a byte of its own never has its
+        // low bits written: its station is left out whole and named.
+        IoutlinkStation last, over, overSub, negative;
+        last.module = record("L", "0.0.0.1", 255, 0, 0, 0, 0, 0);
+        last.subs = { record("LS", "", 255, 1, 0, 0, 0, 0) };
+        over.module = record("O", "0.0.0.2", 256, 0, 0, 0, 0, 0);
+        over.subs = { record("OS", "", 256, 1, 0, 0, 0, 0) };
+        overSub.module = record("P", "0.0.0.3", 3, 0, 0, 0, 0, 0);
+        overSub.subs = { record("PS", "", 3, 1, 0, 0, 0, 0), record("PT", "", 0x103, 2, 0, 0, 0, 0) };
+        negative.module = record("N", "0.0.0.4", -1, 0, 0, 0, 0, 0);
+        QByteArray lastBytes = nameField("L") + rest + nameField("LS") + rest;
+        lastBytes[16] = char(1);
+        lastBytes[20] = char(255);
+        lastBytes[24] = char(1);
+        lastBytes[33 + 20] = char(255);
+        lastBytes[33 + 21] = char(1);
+        QTest::newRow("slots above 255") << QVector<IoutlinkStation> { over, last, overSub, negative } << lastBytes
+                                         << QVector<int> { 0, 2, 3 };
+
+        QTest::newRow("empty") << QVector<IoutlinkStation>() << QByteArray() << QVector<int>();
     }
     void writesBlocks()
     {
         QFETCH(QVector<IoutlinkStation>, stations);
         QFETCH(QByteArray, bytes);
-        const QByteArray block = encodeIoutlinkBlock(stations);
-        QCOMPARE(block.toHex(' '), bytes.toHex(' '));
+        QFETCH(QVector<int>, refused);
+        const IoutlinkWrite written = encodeIoutlinkBlock(stations);
+        QCOMPARE(written.block.toHex(' '), bytes.toHex(' '));
+        QCOMPARE(written.refused, refused);
     }
 
     void readsRecords_data()
