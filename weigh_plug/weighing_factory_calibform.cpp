@@ -131,6 +131,8 @@ void weighing_Factory_calibForm::resetPage()
     disconnectLink();
     ui->pushButton->setText(tr("打开"));
     ui->pushButton->setChecked(false);
+    // Put away by the user, the page has no link and nothing wrong with one.
+    showProblem(QString());
 }
 
 void weighing_Factory_calibForm::hideEvent(QHideEvent *event)

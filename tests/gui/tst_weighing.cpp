@@ -849,6 +849,19 @@ private slots:
         QCOMPARE(button->text(), QString::fromUtf8("打开"));
         QVERIFY(!button->isChecked());
         QVERIFY(page.uart == nullptr);
+
+        // A reason stays only while it is true: the link lost, the page put away and shown again
+        // says nothing of the loss.
+        page.show();
+        peer.clearReplies();
+        button->click();
+        auto *problem = child<QLabel>(&page, "label_problem");
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
+        QVERIFY(problem->isVisible());
+        page.hide();
+        page.show();
+        QCOMPARE(button->text(), QString::fromUtf8("打开"));
+        QVERIFY(!problem->isVisible());
     }
 
     // The fake's raw values move from one answer to the next and, shown by the real page, stay
