@@ -864,6 +864,30 @@ private slots:
         QVERIFY(!problem->isVisible());
     }
 
+    // A factory point the module does not answer is said on the page, with why; the raw values
+    // go on meanwhile.
+    void factoryPointUnansweredIsSaid()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto device = std::make_shared<FakeWeighing>();
+        device->setUnanswered(WEIGH_FACTORY_POINT);
+        peer.addDevice(device);
+        SerialScale owner(peer.portName());
+        weighing_Factory_calibForm page;
+        page.attachModule(&owner);
+        page.show();
+        page.resetPage();
+        auto *button = child<QPushButton>(&page, "pushButton");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        child<QPushButton>(&page, "pushButtonch1_0V")->click();
+        auto *problem = child<QLabel>(&page, "label_problem");
+        QTRY_COMPARE_WITH_TIMEOUT(problem->text(), QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答"), 5000);
+        QVERIFY(problem->isVisible());
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+    }
+
     // The fake's raw values move from one answer to the next and, shown by the real page, stay
     // within their swing and inside the 32 bits the page shows, even next to either end.
     void factoryRawValuesMove_data()
