@@ -1,3 +1,4 @@
+#include "devicerequest.h"
 #include "fakeiolinkmaster.h"
 #include "fakeiomonitor.h"
 #include "fakemodule.h"
@@ -9,11 +10,13 @@
 #include "module.h"
 #include "plugframe.h"
 #include "promptrecorder.h"
+#include "serialline.h"
 #include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "tempappdir.h"
 #include "testsupport.h"
+#include "uartthread.h"
 #include "weigh_form.h"
 #include "weighingconfig.h"
 
@@ -28,6 +31,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWidget>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -47,6 +51,65 @@ struct SerialScale : modulebase
         comstr = port;
     }
 };
+
+// What the page and the coupler's line hold, counted: the line's requests and users, the
+// lease's channel, the objects of the page, the line and the registry, the windows, the
+// workers and the process's threads.
+struct Holdings
+{
+    int requests = 0;
+    int users = 0;
+    bool lent = false;
+    bool channel = false;
+    int pageObjects = 0;
+    int lineObjects = 0;
+    int registryObjects = 0;
+    int windows = 0;
+    int workers = 0;
+    int threads = 0;
+    QString toString() const
+    {
+        return QString("requests %1, users %2, lent %3, channel %4, page objects %5, line objects %6, registry "
+                       "objects %7, windows %8, workers %9, threads %10")
+            .arg(requests)
+            .arg(users)
+            .arg(lent)
+            .arg(channel)
+            .arg(pageObjects)
+            .arg(lineObjects)
+            .arg(registryObjects)
+            .arg(windows)
+            .arg(workers)
+            .arg(threads);
+    }
+};
+int threadCount()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return 0;
+}
+Holdings holdings(const QString &port, QObject *page)
+{
+    SerialLine *line = SerialPortRegistry::instance().line(port);
+    Holdings h;
+    h.requests = line->requests().size();
+    h.users = line->userCount();
+    h.lent = line->isLentOut();
+    h.channel = SerialPortRegistry::instance().borrowChannel(port) != nullptr;
+    h.pageObjects = page->findChildren<QObject *>().size();
+    h.lineObjects = line->findChildren<QObject *>().size();
+    h.registryObjects = SerialPortRegistry::instance().findChildren<QObject *>().size();
+    h.windows = QApplication::topLevelWidgets().size();
+    h.workers = DeviceRequest::runningCount();
+    h.threads = threadCount();
+    return h;
+}
 }
 
 // The page's monitor against the fake module's I/O monitor: three inputs (%IB0, %IW1) and a
@@ -500,6 +563,86 @@ private slots:
         QVERIFY(page->connected);
         QCOMPARE(state(), QStringLiteral("连接成功"));
         QVERIFY(!problem->isVisibleTo(page));
+    }
+
+    // Two hundred times a scan or a download has the port while the page is linked and shown,
+    // and every tenth time a download goes through the line: what the page and the line hold
+    // afterwards is what they held after the first twenty, and the page is still linked and
+    // shows the module's values.
+    void leasesLeaveNothingBehind()
+    {
+        FakeModule fake(QStringLiteral("127.0.0.16"));
+        fake.useExampleCoupler();
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto module = std::make_shared<FakeSerialModule>(fake);
+        peer.addDevice(module);
+        makeModule(modulebase::CONNEST_COM, peer.portName());
+        peer.addDevice(std::make_shared<FakeIoMonitorSerial>(image));
+        page->show();
+        auto *problem = TestSupport::child<QLabel>(page, "label_problem");
+        const QString said = QString::fromUtf8("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
+        QSignalSpy samples(page.data(), &FormIO::updataiovalue);
+        button("pushButton")->click();
+        QVERIFY(page->connected);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), QStringLiteral("13090"), 5000);
+
+        const QString port = peer.portName();
+        Holdings warm;
+        int downloads = 0;
+        for (int i = 1; i <= 200; ++i) {
+            {
+                auto lease = std::make_shared<SerialLease>(port);
+                QCOMPARE(problem->text(), said);
+                if (i % 10 == 0) {
+                    bool done = false;
+                    QString state;
+                    const QByteArray params(60, char(i));
+                    DeviceRequest::run<QString>(
+                        this,
+                        [port, params](const std::atomic<bool> &stop) {
+                            QString result;
+                            uartthread worker(port);
+                            worker.cancel = &stop;
+                            QObject::connect(
+                                &worker, &uartthread::SendCurstate, [&result](const QString &s) { result = s; });
+                            worker.DownParamter(params);
+                            return result;
+                        },
+                        [&done, &state, lease](const QString &s) {
+                            state = s;
+                            done = true;
+                        });
+                    lease.reset();
+                    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+                    QCOMPARE(state, port + QString::fromUtf8("#下载成功"));
+                    ++downloads;
+                }
+            }
+            // The module's next answer takes the note away.
+            const int before = samples.count();
+            QTRY_VERIFY_WITH_TIMEOUT(samples.count() > before && !problem->isVisible(), 5000);
+            if (i == 20)
+                warm = holdings(port, page);
+        }
+        const Holdings after = holdings(port, page);
+        qInfo().noquote() << "after 20 leases:" << warm.toString();
+        qInfo().noquote() << "after 200 leases:" << after.toString();
+        QCOMPARE(module->downloads(), downloads);
+        QVERIFY(page->connected);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        QCOMPARE(after.users, 1);
+        QVERIFY(!after.lent);
+        QVERIFY(!after.channel);
+        QCOMPARE(after.workers, 0);
+        // Requests are kept for their late replies, a few seconds at most: never more than a
+        // handful at the page's pace.
+        QVERIFY2(after.requests <= 20, qPrintable(after.toString()));
+        QCOMPARE(after.pageObjects, warm.pageObjects);
+        QCOMPARE(after.lineObjects, warm.lineObjects);
+        QCOMPARE(after.registryObjects, warm.registryObjects);
+        QCOMPARE(after.windows, warm.windows);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= warm.threads, 5000);
     }
 
     // Analog inputs such as 5285 (A5 14) or 5541 (A5 15) followed by small numbers are a process
