@@ -1,0 +1,307 @@
+#include "devicerequest.h"
+#include "fakeiolinkmaster.h"
+#include "fakeiomonitor.h"
+#include "fakemodule.h"
+#include "fakeweighing.h"
+#include "formio.h"
+#include "iolink_module.h"
+#include "iolinkportsetframe_ctrl.h"
+#include "module.h"
+#include "modulebase.h"
+#include "promptrecorder.h"
+#include "serialpeer.h"
+#include "serialportregistry.h"
+#include "tempappdir.h"
+#include "testsupport.h"
+#include "uartthread.h"
+#include "unrulydevice.h"
+#include "weighlinkpage.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <random>
+
+// Parameter downloads over a coupler's serial port while its pages are linked and the coupler is
+// unruly with the pages' answers (late, lost, doubled, cut into pieces) but passes on the
+// module's answers to the download within 150 ms: every download must succeed. A download that
+// fails is told with what the coupler's devices did and what the line dropped meanwhile.
+
+using TestSupport::child;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+struct SerialScale : modulebase
+{
+    explicit SerialScale(const QString &port)
+        : modulebase("RV-WT2", "RVW")
+    {
+        connType = CONNEST_COM;
+        comstr = port;
+    }
+};
+
+// What the serial lines said while the test ran (the frames they dropped), by the time they said it.
+std::shared_ptr<DeviceTimeline> lineWords = std::make_shared<DeviceTimeline>();
+QtMessageHandler previousHandler = nullptr;
+
+void keepLineWords(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("serial line")))
+        lineWords->add(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+// One coupler on a pseudo-terminal: the module answering downloads, a weighing module with its
+// weighing and factory pages, the I/O monitor with the I/O page, and on the first one an IO-Link
+// master with a port panel that asks every 300 ms. The user links a page again whenever it lost
+// its link.
+struct Coupler
+{
+    Coupler(int index, const FakeModule &fake, const UnrulyDevice::Faults &faults, unsigned seed)
+        : index(index)
+        , timeline(std::make_shared<DeviceTimeline>())
+    {
+        UnrulyDevice::Faults prompt;
+        prompt.jitterMs = 100;
+        module = std::make_shared<FakeSerialModule>(fake);
+        peer.addDevice(std::make_shared<UnrulyDevice>(module, QStringLiteral("module"), prompt, seed, timeline));
+        auto scaleDevice = std::make_shared<FakeWeighing>();
+        scaleDevice->setGross(0, 1000);
+        scale = std::make_shared<UnrulyDevice>(scaleDevice, QStringLiteral("weighing"), faults, seed + 1, timeline);
+        peer.addDevice(scale);
+        auto image = std::make_shared<FakeIoImage>(3, 2);
+        image->setInputs(QByteArray::fromHex("112233"));
+        io = std::make_shared<UnrulyDevice>(
+            std::make_shared<FakeIoMonitorSerial>(image), QStringLiteral("I/O"), faults, seed + 2, timeline);
+        peer.addDevice(io);
+        if (index == 0) {
+            master = std::make_shared<UnrulyDevice>(
+                std::make_shared<FakeIoLinkMaster>(), QStringLiteral("IO-Link"), faults, seed + 3, timeline);
+            peer.addDevice(master);
+        }
+        port = peer.portName();
+        owner = std::make_unique<SerialScale>(port);
+        ioOwner = std::make_unique<::module>("IO-1", "IOT");
+        ioOwner->inlen = "3";
+        ioOwner->outlen = "2";
+        ioOwner->buildIoPoints();
+        ioOwner->comstr = port;
+        ioOwner->connType = modulebase::CONNEST_COM;
+        ioPage = qobject_cast<FormIO *>(ioOwner->pageList.value(0));
+    }
+
+    void link()
+    {
+        weighing = TestSupport::scalePage(owner.get(), false, &weighingButton);
+        factory = TestSupport::scalePage(owner.get(), true, &factoryButton);
+        weighingButton->click();
+        factoryButton->click();
+        ioPage->updatePage();
+        child<QPushButton>(ioPage, "pushButton")->click();
+        if (index == 0) {
+            ioLinkOwner = std::make_unique<::module>("CPL", "FAM");
+            ioLinkOwner->connType = modulebase::CONNEST_COM;
+            ioLinkOwner->comstr = port;
+            portPanel = std::make_unique<IoLinkPortSetFrame_Ctrl>();
+            portPanel->port = 1;
+            IoLink_Module *ioLink = IoLink_Module::instance();
+            ioLink->setModule(ioLinkOwner.get());
+            ioLink->registerFrame(portPanel.get());
+            QObject::connect(
+                &ioLinkAsks, &QTimer::timeout, [ioLink] { ioLink->sendCommand(IOLINK_GET_PORT, QByteArray(1, 1)); });
+            ioLinkAsks.start(300);
+        }
+        QObject::connect(&user, &QTimer::timeout, [this] { relinkLostPages(); });
+        user.start(50);
+    }
+
+    void relinkLostPages()
+    {
+        for (QPushButton *button : { weighingButton, factoryButton }) {
+            if (button->text() != text("重新连接"))
+                continue;
+            if (button->isChecked())
+                button->click();
+            button->click();
+        }
+        if (!ioPage->connected)
+            child<QPushButton>(ioPage, "pushButton")->click();
+    }
+
+    void stop()
+    {
+        user.stop();
+        ioLinkAsks.stop();
+    }
+
+    int index;
+    std::shared_ptr<DeviceTimeline> timeline;
+    SerialPeer peer;
+    QString port;
+    std::shared_ptr<FakeSerialModule> module;
+    std::shared_ptr<UnrulyDevice> scale;
+    std::shared_ptr<UnrulyDevice> io;
+    std::shared_ptr<UnrulyDevice> master;
+    std::unique_ptr<SerialScale> owner;
+    std::unique_ptr<WeighLinkPage> weighing;
+    std::unique_ptr<WeighLinkPage> factory;
+    QPushButton *weighingButton = nullptr;
+    QPushButton *factoryButton = nullptr;
+    std::unique_ptr<::module> ioOwner;
+    FormIO *ioPage = nullptr;
+    std::unique_ptr<::module> ioLinkOwner;
+    std::unique_ptr<IoLinkPortSetFrame_Ctrl> portPanel;
+    QTimer ioLinkAsks;
+    QTimer user;
+};
+
+} // namespace
+
+class TestSerialDownloads : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempAppDir> m_app;
+
+    // One parameter download as the download dialog runs it: the port lent for as long as the
+    // request lives, the module's bytes sent by the serial worker on a thread of its own.
+    static void download(QObject *context, const QString &port, const QByteArray &params,
+        std::function<void(const QStringList &states)> done)
+    {
+        auto lease = std::make_shared<SerialLease>(port);
+        DeviceRequest::run<QStringList>(
+            context,
+            [port, params](const std::atomic<bool> &stop) {
+                QStringList states;
+                uartthread worker(port);
+                worker.cancel = &stop;
+                QObject::connect(&worker, &uartthread::SendCurstate, [&states](const QString &s) { states << s; });
+                worker.DownParamter(params);
+                return states;
+            },
+            [lease, done](const QStringList &states) { done(states); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SerialPeer probe;
+        if (!probe.isOpen())
+            QSKIP("no pseudo-terminals on this machine");
+        m_app = std::make_unique<TempAppDir>(false);
+        QVERIFY(m_app->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
+        previousHandler = qInstallMessageHandler(keepLineWords);
+    }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void cleanup() { IoLink_Module::deleteInstance(); }
+
+    // Four couplers side by side, fifty downloads on each at random moments, 200 in all.
+    void downloadsBesideUnrulyPages_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("faultPercent");
+        QTest::newRow("page answers late, lost, doubled or cut now and then") << 7u << 25;
+    }
+    void downloadsBesideUnrulyPages()
+    {
+        QFETCH(unsigned, seed);
+        QFETCH(int, faultPercent);
+        constexpr int couplers = 4;
+        constexpr int downloadsEach = 50;
+        PromptRecorder prompts;
+        FakeModule fake(QStringLiteral("127.0.0.16"));
+        fake.useExampleCoupler();
+        UnrulyDevice::Faults faults;
+        faults.lostPercent = 5;
+        faults.latePercent = faultPercent;
+        faults.lateMs = 300;
+        faults.lateSpreadMs = 900;
+        faults.doubledPercent = faultPercent / 2;
+        faults.trickledPercent = faultPercent;
+        std::vector<std::unique_ptr<Coupler>> lines;
+        for (int i = 0; i < couplers; ++i) {
+            lines.push_back(std::make_unique<Coupler>(i, fake, faults, seed + 10 * unsigned(i)));
+            QVERIFY(lines.back()->peer.isOpen());
+            QVERIFY(lines.back()->ioPage);
+            lines.back()->link();
+        }
+        QByteArray params;
+        for (int i = 0; i < 60; ++i)
+            params += char(i * 7);
+        // Timers and results of downloads still running are dropped with it, should the wait end.
+        QObject scope;
+
+        std::minstd_rand pace(seed);
+        int started = 0;
+        int ended = 0;
+        QStringList failures;
+        // After a failed download the module waits out the rest of it before it takes commands again.
+        std::function<void(int, int, bool)> next = [&](int line, int count, bool failed) {
+            if (count == downloadsEach)
+                return;
+            Coupler *c = lines[size_t(line)].get();
+            const int pause = int(pace() % 1000) + (failed ? FakeSerialModule::staleMs + 200 : 0);
+            QTimer::singleShot(pause, &scope, [&, c, line, count] {
+                ++started;
+                const qint64 began = DeviceTimeline::now();
+                const int before = c->module->downloads();
+                download(&scope, c->port, params, [&, c, line, count, began, before](const QStringList &states) {
+                    ++ended;
+                    const qint64 over = DeviceTimeline::now();
+                    const bool ok = states.size() == 1 && states.first().endsWith(text("#下载成功"))
+                        && c->module->downloads() == before + 1 && c->module->downloaded() == params;
+                    if (!ok) {
+                        QStringList said = c->timeline->between(began, over);
+                        for (const QString &words : lineWords->between(began, over)) {
+                            if (words.contains(c->port))
+                                said << words + QStringLiteral("  (time from the line's log)");
+                        }
+                        failures << QStringLiteral("coupler %1, download %2 (%3 ms): %4\n    %5")
+                                        .arg(line)
+                                        .arg(count)
+                                        .arg(over - began)
+                                        .arg(states.join(QStringLiteral(", ")), said.join(QStringLiteral("\n    ")));
+                    }
+                    next(line, count + 1, !ok);
+                });
+            });
+        };
+        for (int i = 0; i < couplers; ++i)
+            next(i, 0, false);
+        QTRY_VERIFY_WITH_TIMEOUT(ended == couplers * downloadsEach, 20 * 60 * 1000);
+        for (auto &c : lines)
+            c->stop();
+        for (const QString &failure : qAsConst(failures))
+            qInfo().noquote() << failure;
+        int lost = 0, late = 0, doubled = 0, trickled = 0;
+        for (auto &c : lines) {
+            for (const auto &device : { c->scale, c->io, c->master }) {
+                if (!device)
+                    continue;
+                lost += device->lost();
+                late += device->late();
+                doubled += device->doubled();
+                trickled += device->trickled();
+            }
+        }
+        qInfo() << "page answers lost" << lost << "late" << late << "doubled" << doubled << "cut" << trickled;
+        QVERIFY2(late > 0 && trickled > 0 && doubled > 0, "the coupler misbehaved too little to tell");
+        QVERIFY2(failures.isEmpty(),
+            qPrintable(QStringLiteral("%1 of %2 downloads failed although the module answered each request "
+                                      "within 150 ms")
+                           .arg(failures.size())
+                           .arg(started)));
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+};
+
+RIVUDO_TEST_MAIN(TestSerialDownloads)
+#include "tst_serialdownloads.moc"
