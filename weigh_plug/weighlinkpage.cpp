@@ -33,7 +33,7 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
     connect(m_link, &SerialLink::requestEnded, this,
         [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
             commandEnded(id, outcome, sent, reason);
-            requestEnded(outcome, sent, reason);
+            requestEnded(id, outcome, sent, reason);
         });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
     // silence, nor is the wait for the first replies after. Meanwhile the values shown cannot
@@ -86,10 +86,11 @@ quint64 WeighLinkPage::send(const QByteArray &frame, bool counted, int waitMs)
 
 bool WeighLinkPage::writeOpening(const QByteArray &frame)
 {
+    // Not counted, whether it leaves at once or waits for the line.
     m_opening = true;
-    const bool handed = write(frame, false);
+    m_openingId = send(frame, false);
     m_opening = false;
-    return handed;
+    return m_openingId != 0;
 }
 
 void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
@@ -116,13 +117,13 @@ void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, bool s
     }
 }
 
-void WeighLinkPage::requestLeft()
+void WeighLinkPage::requestLeft(quint64 id)
 {
-    if (uart && !m_opening)
+    if (uart && !m_opening && id != m_openingId)
         ++noReplyCount;
 }
 
-void WeighLinkPage::requestEnded(SerialLink::Outcome outcome, bool sent, const QString &reason)
+void WeighLinkPage::requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
 {
     if (!uart)
         return;
@@ -133,7 +134,8 @@ void WeighLinkPage::requestEnded(SerialLink::Outcome outcome, bool sent, const Q
         noteProblem(reason);
     // What left the line counted as it left; a request that never did counts when it failed,
     // or when the page's own unanswered request kept it back until the next tick's stood in.
-    if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
+    if (!sent && !m_opening && id != m_openingId
+        && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
         ++noReplyCount;
 }
 

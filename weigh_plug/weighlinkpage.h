@@ -102,14 +102,15 @@ private:
     // Why frames do not go out or the port failed: kept for when the link goes down, and said
     // at once unless the link is up.
     void noteProblem(const QString &text);
-    void requestLeft();
-    void requestEnded(SerialLink::Outcome outcome, bool sent, const QString &reason);
+    void requestLeft(quint64 id);
+    void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
 
     // The page's place on the line, kept across links: replies to what it asked before it
     // linked again are still its own.
     SerialLink *m_link = nullptr;
     // Inside the opening write of a link, which is not counted.
     bool m_opening = false;
+    quint64 m_openingId = 0;
     QLabel *m_problemLabel = nullptr;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;

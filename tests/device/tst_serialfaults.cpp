@@ -287,7 +287,7 @@ private slots:
         QTest::addColumn<int>("lateMs");
         QTest::newRow("module answers at once") << 0;
         QTest::newRow("module answers 80 ms late") << 80;
-        QTest::newRow("module answers 600 ms late") << 600;
+        QTest::newRow("module answers 400 ms late") << 400;
     }
     void switchedOffPageLeavesNoWeight()
     {

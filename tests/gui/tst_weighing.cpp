@@ -111,6 +111,8 @@ class TestWeighing : public QObject
     Q_OBJECT
 
 private slots:
+    // A terminal of the next test may get the number of this one's: its line starts afresh.
+    void cleanup() { SerialPortRegistry::shutdown(); }
     void encodings_data()
     {
         QTest::addColumn<bool>("zeroRange");
