@@ -37,20 +37,12 @@
 #include <mutex>
 
 namespace {
+
+using TestSupport::SerialScale;
 const QByteArray plainPoll = QByteArray::fromHex("a500005a");
 const QByteArray streamOn("\x44\x00\x01", 3);
 const QByteArray streamOff("\x44\x00\x00", 3);
 
-// A weighing module in a slot of the coupler, reached over the coupler's serial port.
-struct SerialScale : modulebase
-{
-    explicit SerialScale(const QString &port)
-        : modulebase("RV-WT2", "RVW")
-    {
-        connType = CONNEST_COM;
-        comstr = port;
-    }
-};
 
 // What the page and the coupler's line hold, counted: the line's requests and users, the
 // lease's channel, the objects of the page, the line and the registry, the windows, the

@@ -32,20 +32,13 @@ using TestSupport::child;
 
 namespace {
 
+using TestSupport::SerialScale;
+
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
-struct SerialScale : modulebase
-{
-    explicit SerialScale(const QString &port)
-        : modulebase("RV-WT2", "RVW")
-    {
-        connType = CONNEST_COM;
-        comstr = port;
-    }
-};
 
 // What the serial lines said while the test ran (the frames they dropped), by the time they said it.
 std::shared_ptr<DeviceTimeline> lineWords = std::make_shared<DeviceTimeline>();

@@ -47,21 +47,13 @@ Q_DECLARE_METATYPE(FakeMisbehaviour)
 
 namespace {
 
+using TestSupport::SerialScale;
+
 QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
 
-// A weighing module in a slot of the coupler, reached over the coupler's serial port.
-struct SerialScale : modulebase
-{
-    explicit SerialScale(const QString &port)
-        : modulebase("RV-WT2", "RVW")
-    {
-        connType = CONNEST_COM;
-        comstr = port;
-    }
-};
 
 // Counts the ticks of a page's link timer.
 class TickCounter : public QObject

@@ -41,6 +41,18 @@
 
 namespace {
 
+using TestSupport::SerialScale;
+
+// The weighing page of owner, shown and linked: false when it did not link in time.
+bool linkPage(Weigh_Form &page, modulebase *owner)
+{
+    page.attachModule(owner);
+    page.show();
+    auto *button = TestSupport::child<QPushButton>(&page, "pushButton_conset");
+    button->click();
+    return QTest::qWaitFor([button] { return button->text() == QString::fromUtf8("连接成功"); }, 5000);
+}
+
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
@@ -62,16 +74,6 @@ QByteArray request(int command, const QByteArray &payload)
     return WeighCodec::onWire(WeighCodec::request(command, payload));
 }
 
-// A weighing module reached over the serial port at port.
-struct SerialScale : modulebase
-{
-    explicit SerialScale(const QString &port)
-        : modulebase("RV-WT2", "RVW")
-    {
-        connType = CONNEST_COM;
-        comstr = port;
-    }
-};
 
 // Counts the timer events of one timer of an object.
 class TickCounter : public QObject
@@ -601,12 +603,8 @@ private slots:
         peer.addDevice(device);
         SerialScale owner(peer.portName());
         Weigh_Form page;
-        page.attachModule(&owner);
-        page.show();
-        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        QVERIFY(linkPage(page, &owner));
         auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
-        button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
 
         FakeMisbehaviour late;
         late.delayMs = lateMs;
@@ -659,12 +657,8 @@ private slots:
         adapter.addDevice(scale);
         SerialScale owner(adapter.portName());
         Weigh_Form page;
-        page.attachModule(&owner);
-        page.show();
-        auto *button = child<QPushButton>(&page, "pushButton_conset");
+        QVERIFY(linkPage(page, &owner));
         auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
-        button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
         FakeMisbehaviour late;
         late.delayMs = lateMs;
         late.dropEvery = silent ? 1 : 0;

@@ -1,6 +1,8 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
+#include "modulebase.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -9,7 +11,6 @@
 #include <QtTest>
 #include <memory>
 
-class modulebase;
 class QPushButton;
 class WeighLinkPage;
 
@@ -61,6 +62,17 @@ void typeKeys(QWidget *field, const QString &keys);
 int serialScan(QDialog *dialog, const QString &path);
 // The same on a scan dialog the test holds; false when the scan did not end within a minute.
 bool scanOverSerial(QDialog *dialog, const QString &path);
+
+// A weighing module reached over the serial port at port.
+struct SerialScale : modulebase
+{
+    explicit SerialScale(const QString &port)
+        : modulebase("RV-WT2", "RVW")
+    {
+        connType = CONNEST_COM;
+        comstr = port;
+    }
+};
 
 // The weighing or the factory page of owner, shown and ready to link: its link button is
 // returned in button.
