@@ -103,6 +103,39 @@ class TestPageArea : public QObject
         return all;
     }
 
+    // The main window at size as a maximised one gets it, in language, with a module of every
+    // example type scanned; the screen size is given back when it goes.
+    struct ScannedWindow
+    {
+        ScannedWindow(int language, const QSize &size)
+            : screen(QRect(QPoint(0, 0), size))
+        {
+            window.applyStoredLanguage();
+            QCoreApplication::processEvents();
+            scanEverything(window);
+            window.setLanguage(language);
+            window.show();
+            window.showNormal();
+            window.setGeometry(screen.area);
+        }
+
+        // Set before the window is made, given back after it is gone.
+        struct Screen
+        {
+            explicit Screen(const QRect &r)
+                : area(r)
+            {
+                MainWindow::setScreenAreaOverride(area);
+            }
+            ~Screen() { MainWindow::setScreenAreaOverride(QRect()); }
+            QRect area;
+        } screen;
+        TempAppDir dir { true };
+        // Pages may warn about the fakes' empty parameter bytes.
+        PromptRecorder prompts;
+        MainWindow window;
+    };
+
 private slots:
     void initTestCase()
     {
@@ -127,23 +160,8 @@ private slots:
     {
         QFETCH(int, language);
         QFETCH(QSize, size);
-        TempAppDir dir(true);
-        PromptRecorder prompts; // pages may warn about the fakes' empty parameter bytes
-        const QRect screen(QPoint(0, 0), size);
-        MainWindow::setScreenAreaOverride(screen);
-        struct Restore
-        {
-            ~Restore() { MainWindow::setScreenAreaOverride(QRect()); }
-        } restore;
-        MainWindow w;
-        w.applyStoredLanguage();
-        QCoreApplication::processEvents();
-        scanEverything(w);
-        w.setLanguage(language);
-        w.show();
-        w.showNormal();
-        // What a maximised window gets.
-        w.setGeometry(screen);
+        ScannedWindow scanned(language, size);
+        MainWindow &w = scanned.window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
         QCOMPARE(w.size(), size);
@@ -271,22 +289,8 @@ private slots:
     {
         QFETCH(int, language);
         QFETCH(QSize, size);
-        TempAppDir dir(true);
-        PromptRecorder prompts;
-        const QRect screen(QPoint(0, 0), size);
-        MainWindow::setScreenAreaOverride(screen);
-        struct Restore
-        {
-            ~Restore() { MainWindow::setScreenAreaOverride(QRect()); }
-        } restore;
-        MainWindow w;
-        w.applyStoredLanguage();
-        QCoreApplication::processEvents();
-        scanEverything(w);
-        w.setLanguage(language);
-        w.show();
-        w.showNormal();
-        w.setGeometry(screen);
+        ScannedWindow scanned(language, size);
+        MainWindow &w = scanned.window;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
         QCOMPARE(w.size(), size);
