@@ -100,7 +100,7 @@ bool SerialLine::open(QString *problem, QString *reason)
     QString p;
     QString r;
     if (m_io->open(m_portName, &p, &r)) {
-        m_rx.clear();
+        dropReceived();
         m_failure.clear();
         opened();
         return true;
@@ -205,7 +205,7 @@ void SerialLine::detach(SerialLink *link)
         // The port goes back to the system. What was asked stays known until its late replies
         // can no longer come: the coupler answers on when the port is opened again.
         closePort();
-        m_rx.clear();
+        dropReceived();
     }
     pump();
 }
@@ -363,6 +363,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
     for (int guard = 0; guard < 100000 && !m_rx.isEmpty(); ++guard) {
         SerialMatch::Input in;
         in.rx = &m_rx;
+        in.rxAt = m_rxAt;
         in.now = now;
         in.lastBytesAt = m_lastByteAt;
         in.users = &m_users;
@@ -371,6 +372,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
         if (step.kind == SerialMatch::Step::Wait || step.take <= 0)
             return;
         m_rx.remove(0, step.take);
+        m_rxAt += step.take;
         apply(step, now, notes);
     }
 }
@@ -591,7 +593,7 @@ bool SerialLine::ensureOpen(QList<Note> &notes)
     QString problem;
     QString reason;
     if (m_io->open(m_portName, &problem, &reason)) {
-        m_rx.clear();
+        dropReceived();
         opened();
         return true;
     }
@@ -638,6 +640,7 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
     s.state = SerialRequest::Sent;
     s.sentAt = now;
     s.sentOrder = ++m_sentOrder;
+    s.replyFrom = m_rxAt + m_rx.size();
     if (kind == SerialRequest::Borrow) {
         if (m_borrow)
             m_borrow->sent(m_tickets.take(s.id));
@@ -656,7 +659,7 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
 void SerialLine::failAll(const QString &message, QList<Note> &notes)
 {
     closePort();
-    m_rx.clear();
+    dropReceived();
     for (int i = 0; i < m_requests.size(); ++i) {
         SerialRequest &r = m_requests[i];
         if (!r.isPending() || r.kind == SerialRequest::Lease)
@@ -678,6 +681,12 @@ void SerialLine::failAll(const QString &message, QList<Note> &notes)
     }
     if (m_borrow)
         m_borrow->failed(0, message);
+}
+
+void SerialLine::dropReceived()
+{
+    m_rxAt += m_rx.size();
+    m_rx.clear();
 }
 
 void SerialLine::closePort()
@@ -799,7 +808,7 @@ void SerialLine::takeBack()
     // was asked of the old one gets no answer, and the next request opens the new one.
     if (m_io->isOpen() && m_io->leadsElsewhere(m_portName)) {
         closePort();
-        m_rx.clear();
+        dropReceived();
         for (SerialRequest &r : m_requests) {
             if (r.state == SerialRequest::Sent)
                 r.waitMs = int(qMax<qint64>(0, now - r.sentAt));
@@ -808,7 +817,7 @@ void SerialLine::takeBack()
     }
     if (userCount() == 0) {
         closePort();
-        m_rx.clear();
+        dropReceived();
     }
     emit lentOutChanged(false);
     if (self)

@@ -190,12 +190,17 @@ Step takeReply(const Input &in, const Request *turn, int left)
     return s;
 }
 
-// Bytes no frame holds: the turn's whose request went out last while a reply to it is owed,
-// else nobody's (what listeners hear).
-Step turnBytes(const Input &in, const Request *turn, const QByteArray &bytes)
+// The size bytes at the front that no frame holds: the turn's whose request went out last while
+// a reply to it is owed, else nobody's (what listeners hear).
+Step turnBytes(const Input &in, const Request *turn, int size)
 {
+    const QByteArray bytes = in.rx->left(size);
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
+    // What came before its request went out is none of its reply.
+    const qint64 early = turn->replyFrom - in.rxAt;
+    if (early > 0)
+        return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
     if (!isPresent(in, turn->user))
         return bytesStep(Step::Drop, bytes, 0);
     const SerialUserInfo *u = userOf(in, turn->user);
@@ -355,7 +360,7 @@ Step next(const Input &in)
         if (heads.size > 0) {
             // The bytes before the frame first; the frame on the next call.
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
+                return turnBytes(in, turn, h);
             return frameStep(in, heads.size, heads.claimants);
         }
         const QByteArray view = QByteArray::fromRawData(rx.constData() + h, n - h);
@@ -368,7 +373,7 @@ Step next(const Input &in)
         bool part = false;
         if (const Request *told = toldTurnReplyAt(in, h, turn, &part)) {
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
+                return turnBytes(in, turn, h);
             Step s = bytesStep(Step::Bytes, rx.left(told->replySize), told->user);
             s.answers = told->id;
             if (!isPresent(in, told->user)) {
@@ -382,10 +387,11 @@ Step next(const Input &in)
                 undecided = h;
             continue;
         }
-        // The turn's reply begins here: what it holds is never looked at for frames.
-        if (undecided < 0 && replySize > 0) {
+        // The turn's reply begins here, unless it came before its request went out: what it holds
+        // is never looked at for frames.
+        if (undecided < 0 && replySize > 0 && in.rxAt + h >= turn->replyFrom) {
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
+                return turnBytes(in, turn, h);
             return takeReply(in, turn, replySize);
         }
     }
@@ -396,7 +402,7 @@ Step next(const Input &in)
         decided = 1;
     if (decided == 0)
         return Step();
-    return turnBytes(in, turn, rx.left(decided));
+    return turnBytes(in, turn, decided);
 }
 
 } // namespace SerialMatch

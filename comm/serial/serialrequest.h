@@ -37,6 +37,9 @@ struct SerialRequest
     qint64 sentAt = -1;
     // Its place among the requests that went out on the line.
     quint64 sentOrder = 0;
+    // Where its reply may begin among all the bytes the line received: what had come before it
+    // went out is none of it.
+    qint64 replyFrom = 0;
     // When it was answered, or its fate otherwise known.
     qint64 endedAt = -1;
     // A reply was taken for it, or for a later request that reads the same: none of its own can
