@@ -151,7 +151,8 @@ Heads lookAt(const Input &in, int h)
             out.claimants << u.id;
         }
     }
-    if (out.claimants.isEmpty() && view.size() >= 2 && SerialFrame::isPlugType(quint8(view.at(1)))) {
+    // A head alone may begin a plug frame as well as anything else.
+    if (out.claimants.isEmpty() && (view.size() < 2 || SerialFrame::isPlugType(quint8(view.at(1))))) {
         const qint64 known = SerialFrame::sizeFromLength(view);
         if (whole(rx, h, known))
             out.size = int(known);
