@@ -380,10 +380,12 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
 void SerialLine::settle(int index, qint64 now)
 {
     // Replies that read alike are taken in order; and a module answers in order, so what it was
-    // asked before this is answered or lost.
+    // asked before this is answered or lost. A reply of a known size is told from any other: only
+    // its own user's later reply stands in for it.
     const SerialRequest &answered = m_requests.at(index);
     for (SerialRequest &r : m_requests) {
-        if (r.id == answered.id || r.sentAt < 0 || r.sentOrder > answered.sentOrder)
+        if (r.id == answered.id || r.sentAt < 0 || r.sentOrder > answered.sentOrder
+            || (r.lateReplyTold() && r.user != answered.user))
             continue;
         if (r.sameKey(answered))
             r.settled = true;
