@@ -162,6 +162,17 @@ Heads lookAt(const Input &in, int h)
     return out;
 }
 
+// The oldest request of the turn's user still owed a reply: its user's module answers in order.
+const Request *firstOwed(const Input &in, const Request *turn)
+{
+    const Request *first = turn;
+    for (const Request &r : *in.requests) {
+        if (r.kind == Request::Turn && r.user == turn->user && r.owed(in.now) && r.sentOrder < first->sentOrder)
+            first = &r;
+    }
+    return first;
+}
+
 // Whether a turn-taking user's reply so far is whole: by its size and check when it knows its
 // size, at its first bytes when it does not.
 bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
@@ -172,7 +183,8 @@ bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
     return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
-// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early.
+// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early. Whole, it
+// answers the oldest request of its user still owed one.
 Step takeReply(const Input &in, const Request *turn, int left)
 {
     const QByteArray &rx = *in.rx;
@@ -186,7 +198,7 @@ Step takeReply(const Input &in, const Request *turn, int left)
         s.kind = Step::Drop;
         s.user = 0;
     } else if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), turn->reply + s.bytes)) {
-        s.answers = turn->id;
+        s.answers = firstOwed(in, turn)->id;
     }
     return s;
 }
@@ -198,19 +210,22 @@ Step turnBytes(const Input &in, const Request *turn, int size)
     const QByteArray bytes = in.rx->left(size);
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
-    // What came before its request went out is none of its reply.
-    const qint64 early = turn->replyFrom - in.rxAt;
+    const SerialUserInfo *u = userOf(in, turn->user);
+    const bool sized = u && u->replySize > 0;
+    // A reply of a known size answers the oldest request of its user owed one; any other the one
+    // that went out last. What came before that went out is none of it.
+    const Request *first = sized ? firstOwed(in, turn) : turn;
+    const qint64 early = first->replyFrom - in.rxAt;
     if (early > 0)
         return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
     if (!isPresent(in, turn->user))
         return bytesStep(Step::Drop, bytes, 0);
-    const SerialUserInfo *u = userOf(in, turn->user);
     // Past its wait a user whose replies have a known size gets no more than those.
-    if (!turn->inFlight(in.now) && u->replySize > 0)
+    if (!turn->inFlight(in.now) && sized)
         return bytesStep(Step::Bytes, bytes, 0);
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
     if (replyWhole(u, turn->reply + bytes))
-        s.answers = turn->id;
+        s.answers = first->id;
     return s;
 }
 
@@ -353,8 +368,11 @@ Step next(const Input &in)
     if (turn && turn->replyLeft > 0 && turn->owed(in.now))
         return takeReply(in, turn, turn->replyLeft);
     int replySize = 0;
-    if (turn && turn->owed(in.now) && isPresent(in, turn->user))
+    const Request *first = nullptr;
+    if (turn && turn->owed(in.now) && isPresent(in, turn->user)) {
         replySize = userOf(in, turn->user)->replySize;
+        first = replySize > 0 ? firstOwed(in, turn) : turn;
+    }
     int undecided = -1;
     for (int h = rx.indexOf(char(SerialFrame::head)); h >= 0; h = rx.indexOf(char(SerialFrame::head), h + 1)) {
         const Heads heads = lookAt(in, h);
@@ -388,9 +406,9 @@ Step next(const Input &in)
                 undecided = h;
             continue;
         }
-        // The turn's reply begins here, unless it came before its request went out: what it holds
-        // is never looked at for frames.
-        if (undecided < 0 && replySize > 0 && in.rxAt + h >= turn->replyFrom) {
+        // The turn's reply begins here, unless it came before its user's oldest request owed a
+        // reply went out: what it holds is never looked at for frames.
+        if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
             if (h > 0)
                 return turnBytes(in, turn, h);
             return takeReply(in, turn, replySize);
