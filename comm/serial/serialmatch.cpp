@@ -246,6 +246,29 @@ const Request *toldTurnReplyAt(const Input &in, int head, const Request *turn, b
     return oldest;
 }
 
+// The size of a whole reply (by its size and check) at head of a turn-taking user whose replies
+// have a known size and who is owed none that could begin there: one sent twice, or later than
+// its late time. part: such a reply may still be coming there.
+int staleTurnReplyAt(const Input &in, int head, bool *part)
+{
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.kind != Request::Turn || u.replySize <= 0)
+            continue;
+        bool owes = false;
+        for (const Request &r : *in.requests)
+            owes = owes
+                || (r.kind == Request::Turn && r.user == u.id && r.owed(in.now) && r.replyFrom <= in.rxAt + head);
+        if (owes)
+            continue;
+        const SerialFrame::Match m = SerialFrame::at(*in.rx, head, u.replySize - 1);
+        if (m.kind == SerialFrame::Match::Part)
+            *part = true;
+        else if (m.kind == SerialFrame::Match::Whole && m.checked)
+            return u.replySize;
+    }
+    return 0;
+}
+
 // The borrower holds the line: page replies are told apart from its answer.
 Step borrowStep(const Input &in, const Request &b)
 {
@@ -401,7 +424,21 @@ Step next(const Input &in)
             }
             return s;
         }
+        // A reply of a known size nobody is owed goes whole to nobody: a process image is never cut
+        // up for the frames it seems to hold. While it may still be coming it waits, unless it
+        // may be the turn's own.
+        bool stalePart = false;
+        if (const int size = staleTurnReplyAt(in, h, &stalePart)) {
+            if (h > 0)
+                return turnBytes(in, turn, h);
+            return bytesStep(Step::Drop, rx.left(size), 0);
+        }
         if (part && in.now - in.lastBytesAt < holdMs && !(turn && turn->inFlight(in.now) && replySize > 0)) {
+            if (undecided < 0)
+                undecided = h;
+            continue;
+        }
+        if (stalePart && in.now - in.lastBytesAt < holdMs && !(first && in.rxAt + h >= first->replyFrom)) {
             if (undecided < 0)
                 undecided = h;
             continue;
