@@ -415,6 +415,13 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
             }
         }
     }
+    // A whole frame at the front: no reply of a known size is being taken by count there.
+    if (step.kind == Step::Frame || step.kind == Step::Undecided || step.take == step.bytes.size() + 1) {
+        for (SerialRequest &r : m_requests) {
+            if (r.kind == SerialRequest::Turn)
+                r.replyLeft = 0;
+        }
+    }
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
             qDebug().noquote() << "serial line" << m_portName
@@ -440,6 +447,9 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     }
     if (holder >= 0) {
         SerialRequest &r = m_requests[holder];
+        // A turn's reply taken from its head is all its reply: what came before is not.
+        if (step.answerBegins && r.kind == SerialRequest::Turn)
+            r.reply.clear();
         if (r.reply.size() < SerialLink::defaultMaxBuffer)
             r.reply.append(step.bytes);
         if (step.replyLeft >= 0)

@@ -183,9 +183,9 @@ bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
     return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
-// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early. Whole, it
-// answers the oldest request of its user still owed one.
-Step takeReply(const Input &in, const Request *turn, int left)
+// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early; begins:
+// its head is at the front. Whole, it answers the oldest request of its user still owed one.
+Step takeReply(const Input &in, const Request *turn, int left, bool begins)
 {
     const QByteArray &rx = *in.rx;
     int take = qMin(left, rx.size());
@@ -194,13 +194,32 @@ Step takeReply(const Input &in, const Request *turn, int left)
         take = split + 1;
     Step s = bytesStep(Step::Bytes, rx.left(take), turn->user);
     s.replyLeft = left - take;
+    s.answerBegins = begins;
     if (!isPresent(in, turn->user)) {
         s.kind = Step::Drop;
         s.user = 0;
-    } else if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), turn->reply + s.bytes)) {
+    } else if (turn->owed(in.now)
+        && replyWhole(userOf(in, turn->user), (begins ? QByteArray() : turn->reply) + s.bytes)) {
         s.answers = firstOwed(in, turn)->id;
     }
     return s;
+}
+
+// A reply of a known size being taken by count went astray (it began where no reply began):
+// what its rest would take is a whole frame a user takes, or a whole reply of that size.
+bool countAstray(const Input &in, const Request *turn)
+{
+    const QByteArray &rx = *in.rx;
+    if (quint8(rx.at(0)) != SerialFrame::head)
+        return false;
+    const Heads heads = lookAt(in, 0);
+    if (heads.size > 0 && !heads.claimants.isEmpty())
+        return true;
+    const SerialUserInfo *u = userOf(in, turn->user);
+    if (!u || u->replySize <= 0)
+        return false;
+    const SerialFrame::Match m = SerialFrame::at(rx, 0, u->replySize - 1);
+    return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
 // The size bytes at the front that no frame holds: the turn's whose request went out last while
@@ -388,8 +407,8 @@ Step next(const Input &in)
     if (const Request *b = borrowing(in))
         return borrowStep(in, *b);
     const Request *turn = lastTurn(in);
-    if (turn && turn->replyLeft > 0 && turn->owed(in.now))
-        return takeReply(in, turn, turn->replyLeft);
+    if (turn && turn->replyLeft > 0 && turn->owed(in.now) && !countAstray(in, turn))
+        return takeReply(in, turn, turn->replyLeft, false);
     int replySize = 0;
     const Request *first = nullptr;
     if (turn && turn->owed(in.now) && isPresent(in, turn->user)) {
@@ -448,7 +467,7 @@ Step next(const Input &in)
         if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
             if (h > 0)
                 return turnBytes(in, turn, h);
-            return takeReply(in, turn, replySize);
+            return takeReply(in, turn, replySize, true);
         }
     }
     // Bytes that can no longer begin a frame a user takes are decided now; a frame still coming
