@@ -195,12 +195,12 @@ Step takeReply(const Input &in, const Request *turn, int left, bool begins)
     Step s = bytesStep(Step::Bytes, rx.left(take), turn->user);
     s.replyLeft = left - take;
     s.answerBegins = begins;
+    if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), (begins ? QByteArray() : turn->reply) + s.bytes))
+        s.answers = firstOwed(in, turn)->id;
+    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
     if (!isPresent(in, turn->user)) {
         s.kind = Step::Drop;
         s.user = 0;
-    } else if (turn->owed(in.now)
-        && replyWhole(userOf(in, turn->user), (begins ? QByteArray() : turn->reply) + s.bytes)) {
-        s.answers = firstOwed(in, turn)->id;
     }
     return s;
 }
@@ -237,14 +237,17 @@ Step turnBytes(const Input &in, const Request *turn, int size)
     const qint64 early = first->replyFrom - in.rxAt;
     if (early > 0)
         return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
-    if (!isPresent(in, turn->user))
-        return bytesStep(Step::Drop, bytes, 0);
     // Past its wait a user whose replies have a known size gets no more than those.
     if (!turn->inFlight(in.now) && sized)
         return bytesStep(Step::Bytes, bytes, 0);
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
     if (replyWhole(u, turn->reply + bytes))
         s.answers = first->id;
+    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
+    if (!isPresent(in, turn->user)) {
+        s.kind = Step::Drop;
+        s.user = 0;
+    }
     return s;
 }
 
