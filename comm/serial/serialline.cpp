@@ -556,9 +556,13 @@ bool SerialLine::mayGo(int index, qint64 now) const
     default:
         if (lease >= 0)
             return false;
+        // Turn-taking requests wait behind their own user's only: their replies go to the one
+        // awaited, whoever asked first.
         for (int j = 0; j < m_requests.size(); ++j) {
             const SerialRequest &q = m_requests.at(j);
-            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)) || q.holdsKeyOf(r, now))
+            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)
+                    && (r.kind != SerialRequest::Turn || q.user == r.user))
+                || q.holdsKeyOf(r, now))
                 return false;
         }
         return true;
