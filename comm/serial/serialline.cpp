@@ -539,12 +539,13 @@ bool SerialLine::mayGo(int index, qint64 now) const
     const int lease = pendingLease();
     switch (r.kind) {
     case SerialRequest::Lease:
-        // No page reply can still come, nor the rest of one be on its way.
+        // No page reply can still come, nor the rest of one be on its way: the line has been
+        // quiet a while (a reply of a size nobody knows ends unseen).
         for (const SerialRequest &q : m_requests) {
             if (q.keepsTheLine(now))
                 return false;
         }
-        return m_rx.isEmpty();
+        return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::borrowHoldMs;
     case SerialRequest::Borrow:
         if (lease < 0 || m_requests.at(lease).state != SerialRequest::Sent)
             return false;
@@ -730,6 +731,9 @@ void SerialLine::scheduleWake(qint64 now)
         at(m_lastByteAt + SerialMatch::borrowHoldMs);
         at(m_lastByteAt + SerialMatch::holdMs);
     }
+    const int lease = pendingLease();
+    if (lease >= 0 && m_requests.at(lease).state == SerialRequest::Queued)
+        at(m_lastByteAt + SerialMatch::borrowHoldMs);
     // Something may go out at once (a borrower's request handed over meanwhile).
     if (m_again)
         next = now;
