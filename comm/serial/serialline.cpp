@@ -384,9 +384,15 @@ void SerialLine::settle(int index, qint64 now)
     // its own user's later reply stands in for it.
     const SerialRequest &answered = m_requests.at(index);
     for (SerialRequest &r : m_requests) {
-        if (r.id == answered.id || r.sentAt < 0 || r.sentOrder > answered.sentOrder
-            || (r.lateReplyTold() && r.user != answered.user))
+        if (r.id == answered.id || r.sentAt < 0 || (r.lateReplyTold() && r.user != answered.user))
             continue;
+        // A later one awaited whose reply names what it answers: this reply may have been its
+        // own, and waiting for another would cost its user its pace.
+        if (r.sentOrder > answered.sentOrder) {
+            if (r.sameKey(answered) && (r.kind == SerialRequest::Framed || r.lateReplyTold()))
+                r.passed = true;
+            continue;
+        }
         if (r.sameKey(answered))
             r.settled = true;
         if (r.sameModule(answered))
