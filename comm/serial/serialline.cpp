@@ -100,7 +100,7 @@ bool SerialLine::open(QString *problem, QString *reason)
     QString p;
     QString r;
     if (m_io->open(m_portName, &p, &r)) {
-        m_rx.clear();
+        dropReceived();
         m_failure.clear();
         opened();
         return true;
@@ -205,7 +205,7 @@ void SerialLine::detach(SerialLink *link)
         // The port goes back to the system. What was asked stays known until its late replies
         // can no longer come: the coupler answers on when the port is opened again.
         closePort();
-        m_rx.clear();
+        dropReceived();
     }
     pump();
 }
@@ -368,6 +368,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
     for (int guard = 0; guard < 100000 && !m_rx.isEmpty(); ++guard) {
         SerialMatch::Input in;
         in.rx = &m_rx;
+        in.rxAt = m_rxAt;
         in.now = now;
         in.lastBytesAt = m_lastByteAt;
         in.users = &m_users;
@@ -376,6 +377,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
         if (step.kind == SerialMatch::Step::Wait || step.take <= 0)
             return;
         m_rx.remove(0, step.take);
+        m_rxAt += step.take;
         apply(step, now, notes);
     }
 }
@@ -383,11 +385,19 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
 void SerialLine::settle(int index, qint64 now)
 {
     // Replies that read alike are taken in order; and a module answers in order, so what it was
-    // asked before this is answered or lost.
+    // asked before this is answered or lost. A reply of a known size is told from any other: only
+    // its own user's later reply stands in for it.
     const SerialRequest &answered = m_requests.at(index);
     for (SerialRequest &r : m_requests) {
-        if (r.id == answered.id || r.sentAt < 0 || r.sentOrder > answered.sentOrder)
+        if (r.id == answered.id || r.sentAt < 0 || (r.lateReplyTold() && r.user != answered.user))
             continue;
+        // A later one awaited whose reply names what it answers: this reply may have been its
+        // own, and waiting for another would cost its user its pace.
+        if (r.sentOrder > answered.sentOrder) {
+            if (r.sameKey(answered) && (r.kind == SerialRequest::Framed || r.lateReplyTold()))
+                r.passed = true;
+            continue;
+        }
         if (r.sameKey(answered))
             r.settled = true;
         if (r.sameModule(answered))
@@ -416,6 +426,13 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
             }
         }
     }
+    // A whole frame at the front: no reply of a known size is being taken by count there.
+    if (step.kind == Step::Frame || step.kind == Step::Undecided || step.take == step.bytes.size() + 1) {
+        for (SerialRequest &r : m_requests) {
+            if (r.kind == SerialRequest::Turn)
+                r.replyLeft = 0;
+        }
+    }
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
             qDebug().noquote() << "serial line" << m_portName
@@ -441,6 +458,9 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     }
     if (holder >= 0) {
         SerialRequest &r = m_requests[holder];
+        // A turn's reply taken from its head is all its reply: what came before is not.
+        if (step.answerBegins && r.kind == SerialRequest::Turn)
+            r.reply.clear();
         if (r.reply.size() < SerialLink::defaultMaxBuffer)
             r.reply.append(step.bytes);
         if (step.replyLeft >= 0)
@@ -530,12 +550,13 @@ bool SerialLine::mayGo(int index, qint64 now) const
     const int lease = pendingLease();
     switch (r.kind) {
     case SerialRequest::Lease:
-        // No page reply can still come, nor the rest of one be on its way.
+        // No page reply can still come, nor the rest of one be on its way: the line has been
+        // quiet a while (a reply of a size nobody knows ends unseen).
         for (const SerialRequest &q : m_requests) {
             if (q.keepsTheLine(now))
                 return false;
         }
-        return m_rx.isEmpty();
+        return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::borrowHoldMs;
     case SerialRequest::Borrow:
         if (lease < 0 || m_requests.at(lease).state != SerialRequest::Sent)
             return false;
@@ -547,9 +568,13 @@ bool SerialLine::mayGo(int index, qint64 now) const
     default:
         if (lease >= 0)
             return false;
+        // Turn-taking requests wait behind their own user's only: their replies go to the one
+        // awaited, whoever asked first.
         for (int j = 0; j < m_requests.size(); ++j) {
             const SerialRequest &q = m_requests.at(j);
-            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)) || q.holdsKeyOf(r, now))
+            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)
+                    && (r.kind != SerialRequest::Turn || q.user == r.user))
+                || q.holdsKeyOf(r, now))
                 return false;
         }
         return true;
@@ -596,7 +621,7 @@ bool SerialLine::ensureOpen(QList<Note> &notes)
     QString problem;
     QString reason;
     if (m_io->open(m_portName, &problem, &reason)) {
-        m_rx.clear();
+        dropReceived();
         opened();
         return true;
     }
@@ -643,6 +668,7 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
     s.state = SerialRequest::Sent;
     s.sentAt = now;
     s.sentOrder = ++m_sentOrder;
+    s.replyFrom = m_rxAt + m_rx.size();
     if (kind == SerialRequest::Borrow) {
         if (m_borrow)
             m_borrow->sent(m_tickets.take(s.id));
@@ -661,7 +687,7 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
 void SerialLine::failAll(const QString &message, QList<Note> &notes)
 {
     closePort();
-    m_rx.clear();
+    dropReceived();
     for (int i = 0; i < m_requests.size(); ++i) {
         SerialRequest &r = m_requests[i];
         if (!r.isPending() || r.kind == SerialRequest::Lease)
@@ -683,6 +709,12 @@ void SerialLine::failAll(const QString &message, QList<Note> &notes)
     }
     if (m_borrow)
         m_borrow->failed(0, message);
+}
+
+void SerialLine::dropReceived()
+{
+    m_rxAt += m_rx.size();
+    m_rx.clear();
 }
 
 void SerialLine::closePort()
@@ -710,6 +742,9 @@ void SerialLine::scheduleWake(qint64 now)
         at(m_lastByteAt + SerialMatch::borrowHoldMs);
         at(m_lastByteAt + SerialMatch::holdMs);
     }
+    const int lease = pendingLease();
+    if (lease >= 0 && m_requests.at(lease).state == SerialRequest::Queued)
+        at(m_lastByteAt + SerialMatch::borrowHoldMs);
     // Something may go out at once (a borrower's request handed over meanwhile).
     if (m_again)
         next = now;
@@ -804,7 +839,7 @@ void SerialLine::takeBack()
     // was asked of the old one gets no answer, and the next request opens the new one.
     if (m_io->isOpen() && m_io->leadsElsewhere(m_portName)) {
         closePort();
-        m_rx.clear();
+        dropReceived();
         for (SerialRequest &r : m_requests) {
             if (r.state == SerialRequest::Sent)
                 r.waitMs = int(qMax<qint64>(0, now - r.sentAt));
@@ -813,7 +848,7 @@ void SerialLine::takeBack()
     }
     if (userCount() == 0) {
         closePort();
-        m_rx.clear();
+        dropReceived();
     }
     emit lentOutChanged(false);
     if (self)

@@ -128,6 +128,8 @@ private:
     void opened();
     void failAll(const QString &message, QList<Note> &notes);
     void closePort();
+    // What was received and not yet taken is dropped (the port closed, failed or opened anew).
+    void dropReceived();
     void scheduleWake(qint64 now);
     void deliver(const QList<Note> &notes);
 
@@ -139,6 +141,8 @@ private:
     QHash<quint64, QPointer<SerialLink>> m_links;
     QVector<SerialRequest> m_requests;
     QByteArray m_rx;
+    // How many bytes were received before the first of m_rx.
+    qint64 m_rxAt = 0;
     qint64 m_lastByteAt = -1000000;
     quint64 m_nextId = 0;
     quint64 m_sentOrder = 0;

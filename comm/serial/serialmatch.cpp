@@ -151,7 +151,8 @@ Heads lookAt(const Input &in, int h)
             out.claimants << u.id;
         }
     }
-    if (out.claimants.isEmpty() && view.size() >= 2 && SerialFrame::isPlugType(quint8(view.at(1)))) {
+    // A head alone may begin a plug frame as well as anything else.
+    if (out.claimants.isEmpty() && (view.size() < 2 || SerialFrame::isPlugType(quint8(view.at(1))))) {
         const qint64 known = SerialFrame::sizeFromLength(view);
         if (whole(rx, h, known))
             out.size = int(known);
@@ -159,6 +160,17 @@ Heads lookAt(const Input &in, int h)
             out.spokenComing = coming(h, known, n);
     }
     return out;
+}
+
+// The oldest request of the turn's user still owed a reply: its user's module answers in order.
+const Request *firstOwed(const Input &in, const Request *turn)
+{
+    const Request *first = turn;
+    for (const Request &r : *in.requests) {
+        if (r.kind == Request::Turn && r.user == turn->user && r.owed(in.now) && r.sentOrder < first->sentOrder)
+            first = &r;
+    }
+    return first;
 }
 
 // Whether a turn-taking user's reply so far is whole: by its size and check when it knows its
@@ -171,8 +183,9 @@ bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
     return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
-// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early.
-Step takeReply(const Input &in, const Request *turn, int left)
+// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early; begins:
+// its head is at the front. Whole, it answers the oldest request of its user still owed one.
+Step takeReply(const Input &in, const Request *turn, int left, bool begins)
 {
     const QByteArray &rx = *in.rx;
     int take = qMin(left, rx.size());
@@ -181,30 +194,60 @@ Step takeReply(const Input &in, const Request *turn, int left)
         take = split + 1;
     Step s = bytesStep(Step::Bytes, rx.left(take), turn->user);
     s.replyLeft = left - take;
+    s.answerBegins = begins;
+    if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), (begins ? QByteArray() : turn->reply) + s.bytes))
+        s.answers = firstOwed(in, turn)->id;
+    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
     if (!isPresent(in, turn->user)) {
         s.kind = Step::Drop;
         s.user = 0;
-    } else if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), turn->reply + s.bytes)) {
-        s.answers = turn->id;
     }
     return s;
 }
 
-// Bytes no frame holds: the turn's whose request went out last while a reply to it is owed,
-// else nobody's (what listeners hear).
-Step turnBytes(const Input &in, const Request *turn, const QByteArray &bytes)
+// A reply of a known size being taken by count went astray (it began where no reply began):
+// what its rest would take is a whole frame a user takes, or a whole reply of that size.
+bool countAstray(const Input &in, const Request *turn)
 {
+    const QByteArray &rx = *in.rx;
+    if (quint8(rx.at(0)) != SerialFrame::head)
+        return false;
+    const Heads heads = lookAt(in, 0);
+    if (heads.size > 0 && !heads.claimants.isEmpty())
+        return true;
+    const SerialUserInfo *u = userOf(in, turn->user);
+    if (!u || u->replySize <= 0)
+        return false;
+    const SerialFrame::Match m = SerialFrame::at(rx, 0, u->replySize - 1);
+    return m.kind == SerialFrame::Match::Whole && m.checked;
+}
+
+// The size bytes at the front that no frame holds: the turn's whose request went out last while
+// a reply to it is owed, else nobody's (what listeners hear).
+Step turnBytes(const Input &in, const Request *turn, int size)
+{
+    const QByteArray bytes = in.rx->left(size);
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
-    if (!isPresent(in, turn->user))
-        return bytesStep(Step::Drop, bytes, 0);
     const SerialUserInfo *u = userOf(in, turn->user);
+    const bool sized = u && u->replySize > 0;
+    // A reply of a known size answers the oldest request of its user owed one; any other the one
+    // that went out last. What came before that went out is none of it.
+    const Request *first = sized ? firstOwed(in, turn) : turn;
+    const qint64 early = first->replyFrom - in.rxAt;
+    if (early > 0)
+        return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
     // Past its wait a user whose replies have a known size gets no more than those.
-    if (!turn->inFlight(in.now) && u->replySize > 0)
+    if (!turn->inFlight(in.now) && sized)
         return bytesStep(Step::Bytes, bytes, 0);
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
     if (replyWhole(u, turn->reply + bytes))
-        s.answers = turn->id;
+        s.answers = first->id;
+    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
+    if (!isPresent(in, turn->user)) {
+        s.kind = Step::Drop;
+        s.user = 0;
+    }
     return s;
 }
 
@@ -223,6 +266,29 @@ const Request *toldTurnReplyAt(const Input &in, int head, const Request *turn, b
             oldest = &r;
     }
     return oldest;
+}
+
+// The size of a whole reply (by its size and check) at head of a turn-taking user whose replies
+// have a known size and who is owed none that could begin there: one sent twice, or later than
+// its late time. part: such a reply may still be coming there.
+int staleTurnReplyAt(const Input &in, int head, bool *part)
+{
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.kind != Request::Turn || u.replySize <= 0)
+            continue;
+        bool owes = false;
+        for (const Request &r : *in.requests)
+            owes = owes
+                || (r.kind == Request::Turn && r.user == u.id && r.owed(in.now) && r.replyFrom <= in.rxAt + head);
+        if (owes)
+            continue;
+        const SerialFrame::Match m = SerialFrame::at(*in.rx, head, u.replySize - 1);
+        if (m.kind == SerialFrame::Match::Part)
+            *part = true;
+        else if (m.kind == SerialFrame::Match::Whole && m.checked)
+            return u.replySize;
+    }
+    return 0;
 }
 
 // The borrower holds the line: page replies are told apart from its answer.
@@ -344,18 +410,21 @@ Step next(const Input &in)
     if (const Request *b = borrowing(in))
         return borrowStep(in, *b);
     const Request *turn = lastTurn(in);
-    if (turn && turn->replyLeft > 0 && turn->owed(in.now))
-        return takeReply(in, turn, turn->replyLeft);
+    if (turn && turn->replyLeft > 0 && turn->owed(in.now) && !countAstray(in, turn))
+        return takeReply(in, turn, turn->replyLeft, false);
     int replySize = 0;
-    if (turn && turn->owed(in.now) && isPresent(in, turn->user))
+    const Request *first = nullptr;
+    if (turn && turn->owed(in.now) && isPresent(in, turn->user)) {
         replySize = userOf(in, turn->user)->replySize;
+        first = replySize > 0 ? firstOwed(in, turn) : turn;
+    }
     int undecided = -1;
     for (int h = rx.indexOf(char(SerialFrame::head)); h >= 0; h = rx.indexOf(char(SerialFrame::head), h + 1)) {
         const Heads heads = lookAt(in, h);
         if (heads.size > 0) {
             // The bytes before the frame first; the frame on the next call.
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
+                return turnBytes(in, turn, h);
             return frameStep(in, heads.size, heads.claimants);
         }
         const QByteArray view = QByteArray::fromRawData(rx.constData() + h, n - h);
@@ -368,7 +437,7 @@ Step next(const Input &in)
         bool part = false;
         if (const Request *told = toldTurnReplyAt(in, h, turn, &part)) {
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
+                return turnBytes(in, turn, h);
             Step s = bytesStep(Step::Bytes, rx.left(told->replySize), told->user);
             s.answers = told->id;
             if (!isPresent(in, told->user)) {
@@ -377,16 +446,31 @@ Step next(const Input &in)
             }
             return s;
         }
+        // A reply of a known size nobody is owed goes whole to nobody: a process image is never cut
+        // up for the frames it seems to hold. While it may still be coming it waits, unless it
+        // may be the turn's own.
+        bool stalePart = false;
+        if (const int size = staleTurnReplyAt(in, h, &stalePart)) {
+            if (h > 0)
+                return turnBytes(in, turn, h);
+            return bytesStep(Step::Drop, rx.left(size), 0);
+        }
         if (part && in.now - in.lastBytesAt < holdMs && !(turn && turn->inFlight(in.now) && replySize > 0)) {
             if (undecided < 0)
                 undecided = h;
             continue;
         }
-        // The turn's reply begins here: what it holds is never looked at for frames.
-        if (undecided < 0 && replySize > 0) {
+        if (stalePart && in.now - in.lastBytesAt < holdMs && !(first && in.rxAt + h >= first->replyFrom)) {
+            if (undecided < 0)
+                undecided = h;
+            continue;
+        }
+        // The turn's reply begins here, unless it came before its user's oldest request owed a
+        // reply went out: what it holds is never looked at for frames.
+        if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
             if (h > 0)
-                return turnBytes(in, turn, rx.left(h));
-            return takeReply(in, turn, replySize);
+                return turnBytes(in, turn, h);
+            return takeReply(in, turn, replySize, true);
         }
     }
     // Bytes that can no longer begin a frame a user takes are decided now; a frame still coming
@@ -396,7 +480,7 @@ Step next(const Input &in)
         decided = 1;
     if (decided == 0)
         return Step();
-    return turnBytes(in, turn, rx.left(decided));
+    return turnBytes(in, turn, decided);
 }
 
 } // namespace SerialMatch

@@ -71,6 +71,8 @@ constexpr int maxPageReply = 4096;
 struct Input
 {
     const QByteArray *rx = nullptr;
+    // Where rx begins among all the bytes the line received.
+    qint64 rxAt = 0;
     qint64 now = 0;
     // When the last of rx came: bytes that may become a frame wait while more keep coming.
     qint64 lastBytesAt = 0;

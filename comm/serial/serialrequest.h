@@ -37,6 +37,9 @@ struct SerialRequest
     qint64 sentAt = -1;
     // Its place among the requests that went out on the line.
     quint64 sentOrder = 0;
+    // Where its reply may begin among all the bytes the line received: what had come before it
+    // went out is none of it.
+    qint64 replyFrom = 0;
     // When it was answered, or its fate otherwise known.
     qint64 endedAt = -1;
     // A reply was taken for it, or for a later request that reads the same: none of its own can
@@ -45,6 +48,10 @@ struct SerialRequest
     // A reply was taken for a later request of its module: a module answers in order, so its own
     // is lost or was that one.
     bool overtaken = false;
+    // A reply that reads like its own was taken for an older request after it went out: its own
+    // may have been that one (the older one's lost), so it no longer keeps its words from going
+    // out again.
+    bool passed = false;
 
     // What the reply to a plug frame request reads back: its type, command and first payload
     // byte (a channel or port, where its user's replies echo it).
@@ -102,7 +109,8 @@ struct SerialRequest
     // user's is still owed one that could not be told from o's.
     bool holdsKeyOf(const SerialRequest &o, qint64 now) const
     {
-        return id != o.id && sameKey(o) && (inFlight(now) || (user != o.user && owed(now) && !lateReplyTold()));
+        return id != o.id && sameKey(o)
+            && ((inFlight(now) && !passed) || (user != o.user && owed(now) && !lateReplyTold()));
     }
     // A reply of its own may still come by what the line knows: a scan or a download waits for it.
     bool keepsTheLine(qint64 now) const { return (owed(now) || inFlight(now)) && !overtaken; }

@@ -1,5 +1,6 @@
 #include "iolink_module.h"
 #include "iomonitorcodec.h"
+#include "modbusmonitorcodec.h"
 #include "plugframe.h"
 #include "serialborrow.h"
 #include "serialframe.h"
@@ -7,78 +8,191 @@
 #include "seriallink.h"
 #include "serialsim.h"
 #include "simcoupler.h"
+#include "tempcurvecodec.h"
 #include "testsupport.h"
 #include "weighcommand.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLoggingCategory>
-#include <QSignalSpy>
+#include <QSet>
 #include <algorithm>
-#include <functional>
+#include <climits>
 #include <memory>
 #include <random>
 
 // The coupler's serial line as the program runs it (SerialLine, SerialLink, the matcher), on a
 // simulated port with a virtual clock: thousands of seeded schedules of pages linking and
-// closing, a coupler that answers late, twice, out of order, a byte at a time or not at all,
-// scans and downloads borrowing the port, the port failing and coming back. After every schedule
-// the line's promises are checked. A failing seed is printed; RIVUDO_SIM_SEED replays it alone,
-// RIVUDO_SIM_SCHEDULES sets how many run.
+// closing, users giving commands, a second weighing module's page trying to link, a coupler that
+// answers from the bytes alone and answers late, twice, out of order, a byte at a time or not at
+// all, scans and downloads borrowing the port, the port failing and coming back. After every
+// schedule the line's promises are checked. A failing seed is printed; RIVUDO_SIM_SEED replays it
+// alone, RIVUDO_SIM_SCHEDULES sets how many run, RIVUDO_SIM_TRACE tells what happened.
 
 namespace {
 
 using Module = SimCoupler::Module;
 
-enum PageKind { Weighing, Factory, IoLinkPage, IoMonitor, CommMonitor, Kinds };
+enum PageKind { Weighing, Factory, IoLinkPage, IoMonitor, CurvePage, CommMonitor, Kinds };
 
-const char *const kindNames[Kinds] = { "weighing", "factory", "IO-Link", "I/O monitor", "communication monitor" };
+const char *const kindNames[Kinds]
+    = { "weighing", "factory", "IO-Link", "I/O monitor", "temperature curve", "communication monitor" };
+
+Module moduleOf(PageKind kind)
+{
+    switch (kind) {
+    case Weighing:
+    case Factory:
+        return SimCoupler::Weigh;
+    case IoLinkPage:
+        return SimCoupler::IoLink;
+    case IoMonitor:
+        return SimCoupler::Io;
+    case CurvePage:
+        return SimCoupler::Curve;
+    default:
+        return SimCoupler::Monitor;
+    }
+}
+
+// The pages' paces and rules, as the program has them.
+constexpr int weighTickMs = 100;
+constexpr int weighPollWaitMs = 300;
+constexpr int weighCommandWaitMs = 2000;
+constexpr int weighMissLimit = 5;
+constexpr int ioLinkTickMs = 100;
+constexpr int curvePeriodMs = 1000;
+const QList<quint16> curveNumbers { 0, 3 };
+
+// How long a page whose module fell silent may take to say so (its loss time, with the wait of
+// its requests in flight and the tick that sees the count).
+int lossMs(PageKind kind)
+{
+    switch (kind) {
+    case Weighing:
+    case Factory:
+        return (weighMissLimit + 1) * weighPollWaitMs + 2 * weighTickMs;
+    case IoMonitor:
+        return 10 * 200 + 200;
+    case CurvePage:
+        return 3 * curvePeriodMs + 400;
+    default:
+        return -1;
+    }
+}
 
 class Schedule;
 
-// A page of the coupler as the simulation runs it: its pace and its loss rule, as the program's
-// pages have them, on a real SerialLink.
+// A command a user gave on a page, and the word it ended with.
+struct Command
+{
+    QByteArray frame;
+    quint8 command = 0;
+    qint64 at = -1;
+    quint64 id = 0;
+    bool ended = false;
+    SerialLink::Outcome outcome = SerialLink::Answered;
+    // Answered: its reply has still to be shown.
+    bool replyDue = false;
+    bool worded = false;
+    // Ended with its page closed (or let go before it ended): nobody is there to be told.
+    bool pageGone = false;
+};
+
+// One stretch a page was linked.
+struct Session
+{
+    qint64 from = -1;
+    qint64 to = -1;
+    bool lost = false;
+};
+
+// A page of the coupler as the simulation runs it, on a real SerialLink: its pace and its loss
+// rule as the program's pages have them. The weighing pages follow the weighing link (a 100 ms
+// tick, a poll awaited 300 ms, commands 2000 ms, down after more than five unanswered), the
+// IO-Link page the IO-Link link (one queued frame a 100 ms tick, no loss rule), the others the
+// poll link over the serial line (the I/O monitor, the temperature curves, the communication
+// monitor's stream).
 class SimPage : public QObject
 {
 public:
-    SimPage(Schedule *schedule, PageKind kind, Module module, int channel);
+    SimPage(Schedule *schedule, PageKind kind, int subModule);
+    ~SimPage() override;
 
+    // The user links the page, or closes it.
     void link();
     void unlink();
     bool isLinked() const { return m_linked; }
-    bool isDown() const { return m_down; }
+    quint64 linkId() const { return m_link ? m_link->id() : 0; }
+    bool weighs() const { return kind == Weighing || kind == Factory; }
+    // The user gives a command (tare, a factory point, an IO-Link write).
+    void command();
+    // The user looks at the other channel of the weighing page.
+    void switchChannel() { m_channel = 1 - m_channel; }
+    QString name() const;
 
     const PageKind kind;
     const Module module;
-    const int channel;
-    SerialLink serial;
-    // When values were shown, when the page went down and why, when it was last linked.
-    QList<qint64> values;
-    qint64 downAt = -1;
+    // The weighing sub-module it belongs to (1 or 2), 0 for the others.
+    const int subModule;
+
+    QList<Session> sessions;
     QString downReason;
-    qint64 linkedAt = -1;
-    qint64 unlinkedAt = -1;
-    // Failures said (IO-Link frames say why a request did not go out).
+    // When it showed values, said a failure, heard anything of its module.
+    QList<qint64> shown;
     QList<qint64> said;
-    // Frames and bytes delivered, for the lease check.
-    QList<QByteArray> received;
-    int undecided = 0;
+    qint64 heardAt = -1;
+    QList<Command> commands;
+    // Every link id it has had: a request of any of them on the wire is this page's.
+    QSet<quint64> linkIds;
 
 private:
-    void ticked(quint64 generation, int period);
+    void makeLink();
+    void wire(SerialLink *link);
+    void ticked(quint64 generation);
     void tick();
+    void weighTick();
+    void ioLinkTick();
+    // A command of the user's went to the line as request id (0: it failed at once).
+    void handed(const QByteArray &frame, quint64 id);
+    void poll(bool counted);
+    QByteArray pollFrame();
+    quint64 send(const QByteArray &bytes, int waitMs);
     void miss();
-    void goDown(const QString &why);
+    void lose();
     void heard();
-    void frame(const QByteArray &bytes);
-    QByteArray poll();
+    void noteProblem(const QString &text);
+    void left(quint64 id);
+    void ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
+    void received(const QByteArray &bytes);
+    void showFrame(const QByteArray &frame);
+    // answer: the key of the request the value answers (0: it came unasked).
+    void showValue(quint32 tag, const QByteArray &shownBytes, quint32 answer = 0);
+    void asked(const QByteArray &bytes);
+    quint32 keyOf(const QByteArray &wire) const;
+    int periodMs() const;
+    qint64 now() const;
 
     Schedule *m_schedule;
+    std::unique_ptr<SerialLink> m_link;
+    // Links let go of (the IO-Link link makes a new one each time).
+    std::vector<std::unique_ptr<SerialLink>> m_oldLinks;
     bool m_linked = false;
-    bool m_down = false;
-    bool m_opening = false;
-    int m_count = 0;
-    QString m_problem;
     quint64 m_generation = 0;
+    int m_count = 0;
+    bool m_opening = false;
+    bool m_uncounted = false;
+    QString m_problem;
+    QByteArray m_buffer;
+    QList<QByteArray> m_sendQueue;
+    QHash<quint64, int> m_commandOf;
+    int m_channel = 0;
+    // What its requests that went out asked, by id; the one the next frame answers.
+    QHash<quint64, QByteArray> m_sentBytes;
+    quint64 m_leftId = 0;
+    quint32 m_answerKey = 0;
+    bool m_anyShown = false;
+    quint32 m_lastCount = 0;
 };
 
 class Schedule
@@ -101,200 +215,513 @@ public:
         if (m_failure.isEmpty())
             m_failure = QStringLiteral("at %1 ms: %2").arg(sim.clock.now() - start).arg(text);
     }
+    bool failed() const { return !m_failure.isEmpty(); }
     bool paused() const { return sim.line->isLentOut(); }
+    // The weighing page of the other sub-module that holds the line, if any.
+    SimPage *otherWeighingHolder(const SimPage *page) const;
+    // A page whose requests another user's owed request holds let go within the late time
+    // before at: the other weighing sub-module's page, or (for the I/O monitor) the curves.
+    bool heldByOneGone(const SimPage *page, qint64 at) const;
 
     SimLine sim;
     SimCoupler coupler;
     std::minstd_rand random;
     QList<SimPage *> pages;
     const qint64 start;
-    qint64 length = 4000;
-    // What happened when, for the checks.
+    const qint64 length = 4000;
+    qint64 end() const { return start + length; }
+    // User actions stop here; faults at end().
+    bool acting = true;
     qint64 unplugAt = -1;
     qint64 replugAt = -1;
     bool replugElsewhere = false;
     qint64 silentAt[SimCoupler::Modules];
-    qint64 leaseFrom = -1;
-    qint64 leaseTo = -1;
-    int leasedMs = 0;
     // The coupler answers every request in time, and nothing else gets in the way.
     bool clean = false;
+    // The second weighing sub-module's page linked at some time.
+    bool secondLinked = false;
+    bool curveLinked = false;
+
+    // A scan or a download and how it went.
+    struct Lease
+    {
+        bool download = false;
+        qint64 from = -1;
+        qint64 to = -1;
+        // An exchange went wrong: when its request went out, and why.
+        bool failed = false;
+        qint64 failedSentAt = -1;
+        QString why;
+        // When its first request went out: the port was the borrower's from then on.
+        qint64 activeAt = -1;
+        // The rest of a reply of a size nobody knows came during the exchange that failed.
+        bool untellable = false;
+    };
+    QList<Lease> leases;
+    bool leaseActive() const { return !leases.isEmpty() && leases.last().to < 0; }
+    // The time the port was lent within [from, to].
+    qint64 lentWithin(qint64 from, qint64 to) const;
 
 private:
-    void lease(bool download);
-    void borrowStep();
+    void observeWrite(const QByteArray &bytes);
+    void startLease(bool download);
+    void leaseStep();
+    void endLease(const QString &why);
     void checkRequests();
-    void checkLosses(const QList<SimCoupler::Sent> &sent);
-    void checkLease(const QList<SimCoupler::Sent> &sent);
+    void checkValuesAndCommands();
+    void checkLosses();
+    void checkRecovery();
+    void checkLeases();
     void checkPace();
-    // Another page asks in page's words and has requests gone unanswered for long (its module
-    // fell silent, or it was closed while asking): nothing of page's that reads the same goes
-    // out until their late answers can no longer come, so page's loss and recovery wait on it.
-    bool heldByAlike(const SimPage *page) const;
+    void checkIdle();
 
     QString m_failure;
     std::shared_ptr<SerialBorrow> m_borrow;
-    // The borrower's exchanges: what it asks and what it must read.
+    // The borrower's exchanges: what it asks, the answer state it judges the reply by (as the
+    // scan and download worker does), what the coupler answers.
     struct Exchange
     {
         QByteArray request;
-        bool endMarked;
+        int answerType;
         QByteArray expected;
     };
     QList<Exchange> m_exchanges;
     quint64 m_ticket = 0;
-    QByteArray m_answer;
+    qint64 m_postedAt = -1;
+    qint64 m_sentAt = -1;
     qint64 m_lastByte = -1;
-    qint64 m_askedAt = -1;
+    QByteArray m_answer;
+    QByteArray m_download;
 };
 
-SimPage::SimPage(Schedule *schedule, PageKind kind, Module module, int channel)
+SimPage::SimPage(Schedule *schedule, PageKind kind, int subModule)
     : kind(kind)
-    , module(module)
-    , channel(channel)
+    , module(moduleOf(kind))
+    , subModule(subModule)
     , m_schedule(schedule)
 {
+    if (kind != IoLinkPage)
+        makeLink();
+}
+
+SimPage::~SimPage()
+{
+    // A link that lets go may still hand the other links what it read: not to this page.
+    if (m_link)
+        m_link->disconnect(this);
+    for (const std::unique_ptr<SerialLink> &link : m_oldLinks)
+        link->disconnect(this);
+}
+
+qint64 SimPage::now() const
+{
+    return m_schedule->sim.clock.now();
+}
+
+QString SimPage::name() const
+{
+    QString text = QLatin1String(kindNames[kind]);
+    if (subModule)
+        text += QStringLiteral(" page of weighing module %1").arg(subModule);
+    else
+        text += QStringLiteral(" page");
+    return text;
+}
+
+int SimPage::periodMs() const
+{
+    switch (kind) {
+    case IoMonitor:
+        return 200;
+    case CurvePage:
+        return curvePeriodMs;
+    case CommMonitor:
+        return 400;
+    case IoLinkPage:
+        return ioLinkTickMs;
+    default:
+        return weighTickMs;
+    }
+}
+
+void SimPage::makeLink()
+{
+    if (m_link)
+        m_oldLinks.push_back(std::move(m_link));
+    m_link = std::make_unique<SerialLink>();
+    SerialLink *link = m_link.get();
+    linkIds.insert(link->id());
     switch (kind) {
     case Weighing:
-        serial.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
-        serial.setReplyWait(300);
-        break;
     case Factory:
-        serial.setClaim(PlugFrame::typeWeigh, &WeighCodec::factoryReplySize);
-        serial.setSelectorEchoed(false);
-        serial.setReplyWait(300);
+        link->setClaim(
+            WeighCodec::frameType, kind == Weighing ? &WeighCodec::panelReplySize : &WeighCodec::factoryReplySize);
+        link->setSubModule(quint64(subModule), QStringLiteral("WEIGH-%1").arg(subModule));
+        link->setSelectorEchoed(kind == Weighing);
+        link->setReplyWait(weighPollWaitMs);
         break;
     case IoLinkPage:
-        serial.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+        link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         break;
     case IoMonitor:
-        serial.setCutter([](QByteArray &buffer) { return cutIoReplies(buffer, SimCoupler::imageBytes, true); });
-        serial.setReplySize(SimCoupler::ioReplySize());
-        serial.setReplyWait(200);
+        link->setReplyWait(200);
+        link->setReplySize(SimCoupler::ioReplySize());
+        break;
+    case CurvePage:
+        link->setReplyWait(curvePeriodMs);
         break;
     case CommMonitor:
     case Kinds:
-        serial.setStreaming(true);
-        serial.setCutter([](QByteArray &buffer) {
-            QList<QByteArray> messages;
-            int end;
-            while ((end = buffer.indexOf('#')) >= 0) {
-                messages << buffer.left(end);
-                buffer.remove(0, end + 1);
-            }
-            return messages;
-        });
+        link->setReplyWait(400);
+        link->setStreaming(true);
         break;
     }
-    connect(&serial, &SerialLink::frameReceived, this, &SimPage::frame);
-    connect(&serial, &SerialLink::bytesHeard, this, [this] { heard(); });
-    connect(&serial, &SerialLink::requestLeft, this, [this](quint64 id) {
-        m_schedule->trace(QStringLiteral("%1 page of %2 sent %3")
-                              .arg(QLatin1String(kindNames[this->kind]))
-                              .arg(this->module)
-                              .arg(id));
-        if (!m_opening)
-            miss();
-    });
-    // Two weighing modules are asked in the same words: the coupler learns whose it is.
-    connect(&serial, &SerialLink::requestEnded, this,
-        [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
-            m_schedule->trace(QStringLiteral("%1 page of %2: request %3 ended %4 %5")
-                                  .arg(QLatin1String(kindNames[this->kind]))
-                                  .arg(this->module)
-                                  .arg(id)
-                                  .arg(int(outcome))
-                                  .arg(sent));
-            if (outcome == SerialLink::Answered
-                && (this->kind == Weighing || this->kind == Factory || this->kind == IoMonitor))
-                m_count = 0;
-            if (outcome == SerialLink::Failed) {
-                m_problem = reason;
-                said << m_schedule->sim.clock.now();
-            }
-            if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
-                miss();
-        });
-    connect(&serial, &SerialLink::linkError, this, [this](const QString &message) {
-        m_problem = message;
-        said << m_schedule->sim.clock.now();
-    });
-    connect(&serial, &SerialLink::pausedChanged, this, [this] { m_count = 0; });
-    connect(&serial, &SerialLink::replyUndecided, this, [this] { ++undecided; });
+    wire(link);
 }
 
-QByteArray SimPage::poll()
+void SimPage::wire(SerialLink *link)
 {
-    switch (kind) {
-    case Weighing:
-        return WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, char(channel))));
-    case Factory:
-        return WeighCodec::onWire(WeighCodec::request(WEIGH_FACTORY_READ, QByteArray(1, '\0')));
-    case IoLinkPage: {
-        const int port = int(m_schedule->random() % 4);
-        const int command = m_schedule->random() % 8 == 0 ? IOLINK_GET_DEVICEINFO : IOLINK_GET_PORT;
-        return char(PlugFrame::requestPrefix)
-            + PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
-    }
-    case IoMonitor:
-        return frameSerialIoPoll(buildIoPoll(QByteArray()));
-    default:
-        return QByteArrayLiteral("M\r\n");
-    }
+    connect(link, &SerialLink::frameReceived, this, &SimPage::received);
+    connect(link, &SerialLink::bytesHeard, this, [this] {
+        if (weighs())
+            heard();
+    });
+    connect(link, &SerialLink::requestSent, this, &SimPage::asked);
+    connect(link, &SerialLink::requestLeft, this, &SimPage::left);
+    connect(link, &SerialLink::requestEnded, this, &SimPage::ended);
+    connect(link, &SerialLink::linkError, this, &SimPage::noteProblem);
+    connect(link, &SerialLink::pausedChanged, this, [this] {
+        if (m_linked)
+            m_count = 0;
+    });
+    connect(link, &SerialLink::replyUndecided, this, [this](const QString &text) {
+        m_schedule->violation(QStringLiteral("the %1 was told a reply was undecided: %2").arg(name(), text));
+    });
 }
 
 void SimPage::link()
 {
-    if (m_linked)
+    if (m_linked || !m_schedule->acting)
         return;
-    m_schedule->trace(QStringLiteral("%1 page of %2 links as user %3")
-                          .arg(QLatin1String(kindNames[kind]))
-                          .arg(module)
-                          .arg(serial.id()));
+    if (kind == IoLinkPage)
+        makeLink();
+    SimPage *holder = m_schedule->otherWeighingHolder(this);
+    const bool joined = m_link->join(m_schedule->sim.line.get());
+    m_schedule->trace(QStringLiteral("%1 links as user %2: %3").arg(name()).arg(m_link->id()).arg(joined));
+    if (!joined) {
+        const QString expected = SerialLine::tr("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面")
+                                     .arg(holder ? QStringLiteral("WEIGH-%1").arg(holder->subModule) : QString(),
+                                         m_schedule->sim.line->portName());
+        if (!holder)
+            m_schedule->violation(QStringLiteral("the %1 was refused with no other weighing module's page linked: %2")
+                                      .arg(name(), m_link->errorString()));
+        else if (!m_link->isRefused() || m_link->errorString() != expected)
+            m_schedule->violation(QStringLiteral("the %1 was refused with \"%2\" (refused %3), not \"%4\"")
+                                      .arg(name(), m_link->errorString())
+                                      .arg(m_link->isRefused())
+                                      .arg(expected));
+        return;
+    }
+    if (holder)
+        m_schedule->violation(QStringLiteral("the %1 linked while the %2 was linked").arg(name(), holder->name()));
+    if (subModule == 2)
+        m_schedule->secondLinked = true;
+    if (kind == CurvePage)
+        m_schedule->curveLinked = true;
     m_linked = true;
-    m_down = false;
     m_count = 0;
     m_problem.clear();
-    linkedAt = m_schedule->sim.clock.now();
-    serial.join(m_schedule->sim.line.get());
+    m_buffer.clear();
+    sessions << Session { now(), -1, false };
     const quint64 generation = ++m_generation;
-    const int period = kind == IoMonitor ? 200 : kind == CommMonitor ? 400 : 100;
-    // The weighing page writes its first poll at once, uncounted; the I/O monitor its first,
-    // counted; the others wait for their first tick.
-    if (kind == Weighing || kind == IoMonitor) {
-        m_opening = kind == Weighing;
-        serial.write(poll());
+    switch (kind) {
+    case Weighing: {
+        // The weighing page writes its first poll at once, uncounted.
+        m_opening = true;
+        send(pollFrame(), 0);
         m_opening = false;
+        break;
     }
-    m_schedule->sim.scheduler.after(period, [this, generation, period] { ticked(generation, period); });
-}
-
-void SimPage::ticked(quint64 generation, int period)
-{
-    if (generation != m_generation || !m_linked)
-        return;
-    tick();
-    if (generation == m_generation && m_linked)
-        m_schedule->sim.scheduler.after(period, [this, generation, period] { ticked(generation, period); });
+    case Factory:
+        m_sendQueue.clear();
+        m_sendQueue << pollFrame();
+        break;
+    case IoMonitor:
+        // Its first poll goes at once and counts.
+        poll(true);
+        break;
+    case CommMonitor:
+        // A keep-alive at once, uncounted.
+        poll(false);
+        break;
+    default:
+        break;
+    }
+    if (m_linked && generation == m_generation)
+        m_schedule->sim.scheduler.after(periodMs(), [this, generation] { ticked(generation); });
 }
 
 void SimPage::unlink()
 {
     if (!m_linked)
         return;
-    m_schedule->trace(QStringLiteral("%1 page of %2 closes").arg(QLatin1String(kindNames[kind])).arg(module));
+    m_schedule->trace(QStringLiteral("%1 closes").arg(name()));
     m_linked = false;
     ++m_generation;
-    unlinkedAt = m_schedule->sim.clock.now();
-    serial.close();
+    sessions.last().to = now();
+    for (Command &c : commands) {
+        if (!c.ended || c.replyDue)
+            c.pageGone = true;
+    }
+    m_link->close();
+    m_sendQueue.clear();
+    m_buffer.clear();
 }
 
-void SimPage::goDown(const QString &why)
+void SimPage::lose()
 {
-    m_down = true;
-    downAt = m_schedule->sim.clock.now();
-    downReason = why;
+    const QString why = m_problem.isEmpty() ? QStringLiteral("silent") : m_problem;
+    m_schedule->trace(QStringLiteral("%1 lost its module: %2").arg(name(), why));
     unlink();
+    sessions.last().lost = true;
+    downReason = why;
+}
+
+void SimPage::ticked(quint64 generation)
+{
+    if (generation != m_generation || !m_linked)
+        return;
+    tick();
+    if (generation == m_generation && m_linked)
+        m_schedule->sim.scheduler.after(periodMs(), [this, generation] { ticked(generation); });
+}
+
+void SimPage::tick()
+{
+    switch (kind) {
+    case Weighing:
+    case Factory:
+        weighTick();
+        break;
+    case IoLinkPage:
+        ioLinkTick();
+        break;
+    default:
+        poll(true);
+        break;
+    }
+}
+
+QByteArray SimPage::pollFrame()
+{
+    switch (kind) {
+    case Weighing:
+        return WeighCodec::request(WEIGH_READ, QByteArray(1, char(m_channel)));
+    case Factory:
+        return WeighCodec::request(WEIGH_FACTORY_READ, QByteArray(1, '\0'));
+    case IoLinkPage: {
+        const int port = int(m_schedule->random() % 4);
+        const int command = m_schedule->random() % 8 == 0 ? IOLINK_GET_DEVICEINFO : IOLINK_GET_PORT;
+        return PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
+    }
+    case IoMonitor:
+        return frameSerialIoPoll(buildIoPoll(QByteArray()));
+    case CurvePage: {
+        QList<TempCurveChoice> curves;
+        for (quint16 n : curveNumbers)
+            curves << TempCurveChoice { n, quint8(n % 2), 1 };
+        return buildTempCurveRequest(curves);
+    }
+    default:
+        return QByteArrayLiteral("M\r\n");
+    }
+}
+
+quint64 SimPage::send(const QByteArray &bytes, int waitMs)
+{
+    const QByteArray wire = weighs() || kind == IoLinkPage ? char(PlugFrame::requestPrefix) + bytes : bytes;
+    const quint64 id = m_link->send(wire, waitMs);
+    if (!id)
+        noteProblem(m_link->lastError());
+    return id;
+}
+
+void SimPage::weighTick()
+{
+    if (m_count > weighMissLimit) {
+        lose();
+        return;
+    }
+    // A scan or a download has the port: nothing goes out, and no silence is the module's.
+    if (m_schedule->paused())
+        return;
+    const bool queued = !m_sendQueue.isEmpty();
+    const QByteArray frame = queued ? m_sendQueue.first() : pollFrame();
+    const bool isCommand = queued && frame != pollFrame();
+    const quint64 generation = m_generation;
+    const quint64 id = send(frame, isCommand ? weighCommandWaitMs : 0);
+    if (generation != m_generation)
+        return;
+    if (queued)
+        m_sendQueue.removeFirst();
+    if (isCommand)
+        handed(frame, id);
+}
+
+void SimPage::ioLinkTick()
+{
+    if (m_schedule->paused())
+        return;
+    if (m_sendQueue.isEmpty())
+        m_sendQueue << pollFrame();
+    const QByteArray frame = m_sendQueue.takeFirst();
+    handed(frame, send(frame, 0));
+}
+
+void SimPage::handed(const QByteArray &frame, quint64 id)
+{
+    // The oldest of the user's commands in these bytes not yet handed over; none handed over
+    // failed at once, and its page said why.
+    for (int i = 0; i < commands.size(); ++i) {
+        Command &c = commands[i];
+        if (c.frame != frame || c.id || c.ended || c.pageGone)
+            continue;
+        c.id = id;
+        if (id) {
+            m_commandOf.insert(id, i);
+        } else {
+            c.ended = true;
+            c.outcome = SerialLink::Failed;
+            c.worded = true;
+            said << now();
+        }
+        break;
+    }
+}
+
+void SimPage::poll(bool counted)
+{
+    // A scan or a download has the port: nothing goes out, and no silence is the module's.
+    if (m_schedule->paused())
+        return;
+    const quint64 generation = m_generation;
+    m_uncounted = !counted;
+    const quint64 id = m_link->send(pollFrame());
+    if (generation != m_generation)
+        return;
+    m_uncounted = false;
+    if (!id)
+        noteProblem(m_link->lastError());
+}
+
+void SimPage::command()
+{
+    if (!m_linked || kind == IoMonitor || kind == CurvePage || kind == CommMonitor)
+        return;
+    Command c;
+    c.at = now();
+    const int channel = int(m_schedule->random() % 2);
+    if (kind == Weighing) {
+        static const quint8 panelCommands[]
+            = { WEIGH_TARE, WEIGH_ZERO_SET, WEIGH_SAMPLING, WEIGH_ZERO_CALIB, WEIGH_CALIB_POINT, WEIGH_CALIB_END };
+        c.command = panelCommands[m_schedule->random() % 6];
+        c.frame = WeighCodec::request(c.command, QByteArray(1, char(channel)) + WeighCodec::bigEndian32(1000));
+    } else if (kind == Factory) {
+        c.command = m_schedule->random() % 4 == 0 ? WEIGH_FACTORY_END : WEIGH_FACTORY_POINT;
+        c.frame = WeighCodec::request(c.command,
+            c.command == WEIGH_FACTORY_END ? QByteArray(1, char(channel)) + char(1)
+                                           : QByteArray(1, char(channel)) + WeighCodec::bigEndian32(200));
+    } else {
+        c.command = m_schedule->random() % 2 ? IOLINK_WRITE_PARAM : IOLINK_SAVE_PARAM;
+        QByteArray payload(ioLinkRequestPayloadSize(c.command), char(0x5A));
+        payload[0] = char(m_schedule->random() % 4);
+        payload[1] = char(0xA5);
+        c.frame = PlugFrame::build(PlugFrame::typeIoLink, c.command, payload);
+    }
+    m_schedule->trace(QStringLiteral("the user gives %1 command %2").arg(name()).arg(c.command, 0, 16));
+    commands << c;
+    m_sendQueue << c.frame;
+}
+
+quint32 SimPage::keyOf(const QByteArray &wire) const
+{
+    // Type, command, and the channel or port where the page's replies echo it.
+    if (wire.size() < 4 || quint8(wire.at(0)) != PlugFrame::requestPrefix)
+        return 0;
+    const int selector = wire.size() > 8 && kind != Factory ? quint8(wire.at(8)) : 0;
+    return quint32(quint8(wire.at(2))) << 16 | quint32(quint8(wire.at(3))) << 8 | quint32(selector);
+}
+
+void SimPage::asked(const QByteArray &bytes)
+{
+    if (m_leftId)
+        m_sentBytes.insert(m_leftId, bytes);
+    m_leftId = 0;
+}
+
+void SimPage::left(quint64 id)
+{
+    m_leftId = id;
+    if (!m_linked)
+        return;
+    if (weighs()) {
+        if (!m_opening)
+            ++m_count;
+        return;
+    }
+    if (kind != IoLinkPage && !m_uncounted)
+        miss();
+}
+
+void SimPage::ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
+{
+    m_schedule->trace(
+        QStringLiteral("%1: request %2 ended %3 %4 %5").arg(name()).arg(id).arg(int(outcome)).arg(sent).arg(reason));
+    const QByteArray sentBytes = m_sentBytes.take(id);
+    if (!m_linked)
+        return;
+    // The frame that answers it comes right after.
+    if (outcome == SerialLink::Answered)
+        m_answerKey = keyOf(sentBytes);
+    const auto it = m_commandOf.find(id);
+    if (it != m_commandOf.end()) {
+        Command &c = commands[it.value()];
+        m_commandOf.erase(it);
+        c.ended = true;
+        c.outcome = outcome;
+        switch (outcome) {
+        case SerialLink::Answered:
+            c.replyDue = true;
+            break;
+        case SerialLink::Replaced:
+            // A newer one of the same bytes stands in for it, and ends in its own word.
+            c.worded = true;
+            break;
+        case SerialLink::Abandoned:
+            c.pageGone = true;
+            break;
+        default:
+            c.worded = true;
+            said << now();
+            break;
+        }
+    }
+    if (outcome == SerialLink::Failed)
+        noteProblem(reason);
+    if (weighs()) {
+        if (outcome == SerialLink::Answered)
+            m_count = 0;
+        if (!sent && !m_opening
+            && (outcome == SerialLink::Failed || outcome == SerialLink::Expired || outcome == SerialLink::Replaced))
+            ++m_count;
+        return;
+    }
+    if (kind == IoLinkPage)
+        return;
+    if (outcome == SerialLink::Answered)
+        m_count = 0;
+    if (!m_uncounted && !sent && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
+        miss();
 }
 
 void SimPage::miss()
@@ -302,65 +729,146 @@ void SimPage::miss()
     if (!m_linked)
         return;
     ++m_count;
-    // The I/O monitor loses its link right after the poll that went over its limit.
-    if (kind == IoMonitor && m_count > 9)
-        goDown(m_problem.isEmpty() ? QStringLiteral("silent") : m_problem);
-}
-
-void SimPage::tick()
-{
-    const bool weighs = kind == Weighing || kind == Factory;
-    if (weighs && m_count > 5) {
-        goDown(m_problem.isEmpty() ? QStringLiteral("silent") : m_problem);
-        return;
-    }
-    if (m_schedule->paused())
-        return;
-    serial.write(poll());
+    const int limit = kind == IoMonitor ? 9 : kind == CurvePage ? 2 : INT_MAX / 2;
+    if (m_count > limit)
+        lose();
 }
 
 void SimPage::heard()
 {
-    if (kind == Weighing || kind == Factory || kind == IoMonitor)
-        m_count = 0;
+    heardAt = now();
+    m_count = 0;
     m_problem.clear();
 }
 
-void SimPage::frame(const QByteArray &bytes)
+void SimPage::noteProblem(const QString &text)
 {
     if (!m_linked)
         return;
-    m_schedule->trace(QStringLiteral("%1 page of %2 got %3")
-                          .arg(QLatin1String(kindNames[kind]))
-                          .arg(module)
-                          .arg(QString(bytes.toHex(' '))));
-    received << bytes;
-    const qint64 now = m_schedule->sim.clock.now();
-    if (kind == IoMonitor) {
-        heard();
-        QVector<IoSlot> layout(SimCoupler::imageBytes);
-        const IoReplyValues decoded = decodeIoReply(bytes, layout, true);
-        if (!decoded.valid)
+    m_problem = text;
+    said << now();
+}
+
+void SimPage::received(const QByteArray &bytes)
+{
+    if (!m_linked)
+        return;
+    if (weighs() || kind == IoLinkPage) {
+        if (weighs())
+            heard();
+        showFrame(bytes);
+        return;
+    }
+    // The poll link: any byte answers (the I/O monitor and the curves), and its cutter takes the
+    // page's replies out of what came.
+    if (!bytes.isEmpty()) {
+        m_problem.clear();
+        heardAt = now();
+        if (kind != CommMonitor)
+            m_count = 0;
+    }
+    m_buffer += bytes;
+    QList<QByteArray> pieces;
+    if (kind == IoMonitor)
+        pieces = cutIoReplies(m_buffer, SimCoupler::imageBytes, true);
+    else if (kind == CurvePage)
+        pieces = cutTempCurveFrames(m_buffer);
+    else
+        pieces = cutMonitorMessages(m_buffer);
+    for (QByteArray piece : qAsConst(pieces)) {
+        quint32 tag = 0;
+        if (kind == IoMonitor) {
+            QVector<IoSlot> layout(SimCoupler::imageBytes);
+            if (!decodeIoReply(piece, layout, true).valid)
+                continue;
+            if (!SimCoupler::tagOfIoReply(piece, &tag)) {
+                m_schedule->violation(
+                    QStringLiteral("the %1 showed %2, no reply of its module").arg(name(), QString(piece.toHex(' '))));
+                continue;
+            }
+        } else if (kind == CurvePage) {
+            // It listens to what nobody else takes: a frame is read from its head on.
+            const int head = piece.indexOf(char(SerialFrame::head));
+            if (head < 0)
+                continue;
+            piece = piece.mid(head);
+            const TempCurveReply reply = parseTempCurveReply(piece, curveNumbers);
+            if (!reply.taken || reply.samples.size() != curveNumbers.size())
+                continue;
+            tag = quint32(qRound(reply.samples.first().value * 10));
+        } else if (!SimCoupler::tagOfMessage(piece, &tag)) {
+            continue;
+        }
+        showValue(tag, piece);
+        if (!m_linked)
             return;
-        if (SimCoupler::moduleOf(bytes) != module)
-            m_schedule->violation(QStringLiteral("the I/O monitor showed %1").arg(QString(bytes.toHex(' '))));
-        values << now;
+    }
+}
+
+void SimPage::showFrame(const QByteArray &frame)
+{
+    quint32 tag = 0;
+    if (!SimCoupler::tagOfFrame(frame, &tag)) {
+        m_schedule->violation(
+            QStringLiteral("the %1 got %2, no reply of a module").arg(name(), QString(frame.toHex(' '))));
         return;
     }
-    if (kind == CommMonitor) {
-        if (bytes.startsWith("Rx"))
-            values << now;
+    const quint8 command = quint8(frame.at(2));
+    const quint32 answer = m_answerKey;
+    m_answerKey = 0;
+    // The word a command ended with: its reply.
+    for (Command &c : commands) {
+        if (c.replyDue && c.command == command) {
+            c.replyDue = false;
+            c.worded = true;
+            break;
+        }
+    }
+    showValue(tag, frame, answer);
+}
+
+void SimPage::showValue(quint32 tag, const QByteArray &shownBytes, quint32 answer)
+{
+    const SimCoupler::Value *v = m_schedule->coupler.value(tag);
+    const QString bytes = QString(shownBytes.toHex(' '));
+    if (!v) {
+        m_schedule->violation(QStringLiteral("the %1 showed %2, which no module sent").arg(name(), bytes));
         return;
     }
-    heard();
-    const int from = SimCoupler::moduleOf(bytes);
-    if (from >= 0 && from != module)
-        m_schedule->violation(QStringLiteral("the %1 page of module %2 showed module %3's %4")
-                                  .arg(QLatin1String(kindNames[kind]))
-                                  .arg(module)
-                                  .arg(from)
-                                  .arg(QString(bytes.toHex(' '))));
-    values << now;
+    if (v->module != module) {
+        m_schedule->violation(
+            QStringLiteral("the %1 showed module %2's value %3").arg(name()).arg(int(v->module)).arg(bytes));
+        return;
+    }
+    if (v->reply != shownBytes) {
+        m_schedule->violation(
+            QStringLiteral("the %1 showed %2, its module sent %3").arg(name(), bytes, QString(v->reply.toHex(' '))));
+        return;
+    }
+    // The answer to a request of this page is what the module sent for a request in its words:
+    // its command, and its channel or port where its replies echo it. (A frame nobody's request
+    // awaits goes to the page that takes such frames, whoever asked.)
+    if (answer) {
+        const int selector = kind == Factory ? 0 : v->selector;
+        const quint32 key = quint32(v->type) << 16 | quint32(v->command) << 8 | quint32(selector);
+        if (key != answer)
+            m_schedule->violation(
+                QStringLiteral("the %1 showed %2, the answer to command %3 for %4, for its request %5")
+                    .arg(name(), bytes)
+                    .arg(v->command, 0, 16)
+                    .arg(v->selector)
+                    .arg(answer, 0, 16));
+    }
+    if (m_anyShown && v->count < m_lastCount)
+        m_schedule->violation(QStringLiteral("the %1 showed value %2 after value %3 of its module: %4")
+                                  .arg(name())
+                                  .arg(v->count)
+                                  .arg(m_lastCount)
+                                  .arg(bytes));
+    m_anyShown = true;
+    m_lastCount = v->count;
+    shown << now();
+    heardAt = now();
 }
 
 Schedule::Schedule(unsigned seed)
@@ -370,115 +878,251 @@ Schedule::Schedule(unsigned seed)
 {
     for (qint64 &at : silentAt)
         at = -1;
+    // Who asked what goes on the wire is the simulation's record, never the coupler's.
+    const auto toCoupler = sim.port->onWrite;
+    sim.port->onWrite = [this, toCoupler](const QByteArray &bytes) {
+        observeWrite(bytes);
+        toCoupler(bytes);
+    };
 }
 
 Schedule::~Schedule()
 {
-    qDeleteAll(pages);
+    // The line goes first: pages that let go of it then move nothing more on it.
+    m_borrow.reset();
     sim.line.reset();
+    qDeleteAll(pages);
 }
 
-void Schedule::lease(bool download)
+SimPage *Schedule::otherWeighingHolder(const SimPage *page) const
 {
-    // The worker side of a scan or a download, not blocking: it asks, waits for its request to
-    // go out, and reads its answer until the line has been quiet 300 ms, as uartthread does.
+    if (!page->weighs())
+        return nullptr;
+    for (SimPage *other : pages) {
+        if (other->weighs() && other->isLinked() && other->subModule != page->subModule)
+            return other;
+    }
+    return nullptr;
+}
+
+bool Schedule::heldByOneGone(const SimPage *page, qint64 at) const
+{
+    for (const SimPage *other : pages) {
+        const bool holds = page->weighs() ? other->weighs() && other->subModule != page->subModule
+                                          : page->kind == IoMonitor && other->kind == CurvePage;
+        if (!holds)
+            continue;
+        for (const Session &s : other->sessions) {
+            if (s.to >= 0 && s.to <= at && at - s.to < SerialRequest::lateMs + weighPollWaitMs)
+                return true;
+        }
+    }
+    return false;
+}
+
+qint64 Schedule::lentWithin(qint64 from, qint64 to) const
+{
+    qint64 lent = 0;
+    for (const Lease &l : leases) {
+        const qint64 until = l.to < 0 ? sim.clock.now() : l.to;
+        lent += qMax<qint64>(0, qMin(to, until) - qMax(from, l.from));
+    }
+    return lent;
+}
+
+void Schedule::observeWrite(const QByteArray &bytes)
+{
+    // The request that goes: the first waiting one of these bytes, as the line sends in order.
+    const SerialRequest *going = nullptr;
+    for (const SerialRequest &r : sim.line->requests()) {
+        if (r.state == SerialRequest::Queued && r.bytes == bytes) {
+            going = &r;
+            break;
+        }
+    }
+    if (!going) {
+        violation(QStringLiteral("%1 went on the wire, no request of the line").arg(QString(bytes.toHex(' '))));
+        return;
+    }
+    if (going->kind == SerialRequest::Borrow) {
+        if (!leaseActive())
+            violation(QStringLiteral("a borrower's request went out with no scan or download"));
+        return;
+    }
+    if (paused())
+        violation(
+            QStringLiteral("a page's request went out while the port was lent: %1").arg(QString(bytes.toHex(' '))));
+    for (SimPage *page : qAsConst(pages)) {
+        if (!page->linkIds.contains(going->user))
+            continue;
+        if (!page->isLinked() || page->linkId() != going->user)
+            violation(QStringLiteral("a request of the closed %1 went on the wire: %2")
+                          .arg(page->name(), QString(bytes.toHex(' '))));
+        return;
+    }
+    violation(QStringLiteral("a request of nobody's went on the wire: %1").arg(QString(bytes.toHex(' '))));
+}
+
+void Schedule::startLease(bool download)
+{
+    if (leaseActive() || !acting)
+        return;
+    trace(QStringLiteral("a %1 borrows the port").arg(download ? "download" : "scan"));
+    m_sentAt = -1;
+    Lease lease;
+    lease.download = download;
+    lease.from = sim.clock.now();
+    leases << lease;
     sim.line->lendOut();
-    leaseFrom = sim.clock.now();
+    coupler.setStreamsHeld(true);
     m_borrow = sim.line->borrowChannel();
     QString reason;
-    // With no page on the line the worker has the port to itself: nothing of the line to see.
-    if (!m_borrow || m_borrow->open(&reason, nullptr) != SerialBorrow::Through) {
-        sim.line->takeBack();
-        leaseTo = sim.clock.now();
-        m_borrow.reset();
+    const SerialBorrow::Opening opening = m_borrow ? m_borrow->open(&reason, nullptr) : SerialBorrow::Refused;
+    if (opening == SerialBorrow::Direct) {
+        // No page on the line: the worker has the port to itself, as without a lease.
+        trace(QStringLiteral("no page on the line: the worker has the port to itself"));
+        endLease(QString());
+        return;
+    }
+    if (opening == SerialBorrow::Refused) {
+        endLease(QStringLiteral("the port could not be opened: %1").arg(reason));
         return;
     }
     m_exchanges.clear();
-    m_exchanges << Exchange { "R\r\n", true, coupler.infoReply() };
+    // As the scan and the download worker ask, and judge the answers.
+    m_exchanges << Exchange { "R\r\n", 0, coupler.infoReply() };
     if (download) {
-        QByteArray data;
+        m_download.clear();
         for (int i = 0; i < 100; ++i)
-            data += char(i * 7);
-        m_exchanges << Exchange { QByteArray("P\x00\x00\x00\x64\r\n", 7), false, "OK\r\n" };
-        for (int at = 0; at < data.size(); at += 48)
-            m_exchanges << Exchange { data.mid(at, 48), false, "OK\r\n" };
+            m_download += char(i * 7 + int(random() % 3));
+        m_exchanges << Exchange { QByteArray("P\x00\x00\x00\x64\r\n", 7), 4, SimCoupler::downloadAnswer() };
+        for (int at = 0; at < m_download.size(); at += 48)
+            m_exchanges << Exchange { m_download.mid(at, 48), 5, SimCoupler::downloadAnswer() };
     } else {
-        m_exchanges << Exchange { "G\r\n", true, coupler.paramReply() };
+        m_exchanges << Exchange { "G\r\n", 7, coupler.paramReply() };
     }
     m_ticket = 0;
-    sim.scheduler.after(1, [this] { borrowStep(); });
+    sim.scheduler.after(1, [this] { leaseStep(); });
 }
 
-void Schedule::borrowStep()
+void Schedule::endLease(const QString &why)
+{
+    Lease &lease = leases.last();
+    if (!why.isEmpty() && !lease.failed) {
+        lease.failed = true;
+        lease.why = why;
+        lease.failedSentAt = m_sentAt;
+    }
+    trace(QStringLiteral("the lease ends %1").arg(why));
+    m_borrow.reset();
+    m_exchanges.clear();
+    m_ticket = 0;
+    sim.line->takeBack();
+    coupler.setStreamsHeld(false);
+    lease.to = sim.clock.now();
+}
+
+void Schedule::leaseStep()
 {
     if (!m_borrow)
         return;
     const qint64 now = sim.clock.now();
     if (!m_ticket) {
         if (m_exchanges.isEmpty()) {
-            m_borrow.reset();
-            sim.line->takeBack();
-            leaseTo = now;
+            if (leases.last().download && coupler.downloaded() != m_download)
+                violation(QStringLiteral("the download wrote %1, not %2")
+                              .arg(QString(coupler.downloaded().toHex(' ')), QString(m_download.toHex(' '))));
+            endLease(QString());
             return;
         }
-        m_ticket = m_borrow->post(m_exchanges.first().request, m_exchanges.first().endMarked);
-        m_askedAt = -1;
-        m_answer.clear();
+        const Exchange &e = m_exchanges.first();
+        const bool endMarked = e.answerType == 0 || e.answerType == 2 || e.answerType == 6 || e.answerType == 7;
+        m_ticket = m_borrow->post(e.request, endMarked);
+        m_postedAt = now;
+        m_sentAt = -1;
         m_lastByte = -1;
+        m_answer.clear();
+        if (!m_ticket) {
+            endLease(QStringLiteral("its request was not taken"));
+            return;
+        }
     }
     if (m_borrow->hasFailed(m_ticket)) {
-        // The port went while the scan had it: the scan ends without its answer.
-        m_exchanges.clear();
-        m_ticket = 0;
-        sim.scheduler.after(1, [this] { borrowStep(); });
+        endLease(QStringLiteral("its request failed"));
         return;
     }
-    if (m_askedAt < 0) {
-        if (m_borrow->hasSent(m_ticket))
-            m_askedAt = now;
-        else if (now - leaseFrom > SerialBorrow::maxSendWaitMs)
-            violation(QStringLiteral("the borrower's request never went out"));
-        sim.scheduler.after(5, [this] { borrowStep(); });
+    if (m_sentAt < 0) {
+        if (m_borrow->hasSent(m_ticket)) {
+            m_sentAt = now;
+            if (leases.last().activeAt < 0)
+                leases.last().activeAt = now;
+        } else if (now - m_postedAt > SerialBorrow::maxSendWaitMs) {
+            endLease(QStringLiteral("its request never went out"));
+            return;
+        }
+        sim.scheduler.after(5, [this] { leaseStep(); });
         return;
     }
+    // Its answer ends when the line has been quiet for 300 ms, or at the latest after 5 s.
     const QByteArray more = m_borrow->readAll();
     if (!more.isEmpty()) {
         m_answer += more;
         m_lastByte = now;
     }
-    const qint64 quietSince = m_lastByte < 0 ? m_askedAt : m_lastByte;
-    if (now - quietSince < 300) {
-        sim.scheduler.after(5, [this] { borrowStep(); });
+    const qint64 quietSince = m_lastByte < 0 ? m_sentAt : m_lastByte;
+    const bool cut = now - m_sentAt >= 5000;
+    if (now - quietSince < 300 && !cut) {
+        sim.scheduler.after(5, [this] { leaseStep(); });
         return;
     }
-    const Exchange done = m_exchanges.takeFirst();
-    if (qEnvironmentVariableIsSet("RIVUDO_SIM_TRACE"))
-        qInfo().noquote() << now - start << "borrower asked" << done.request.toHex(' ') << "at" << m_askedAt - start
-                          << "read" << m_answer.toHex(' ');
-    if (m_answer != done.expected)
+    const Exchange done = m_exchanges.first();
+    trace(QStringLiteral("the borrower asked %1 at %2 and read %3")
+              .arg(QString(done.request.toHex(' ')))
+              .arg(m_sentAt - start)
+              .arg(QString(m_answer.toHex(' '))));
+    bool good = !cut && !m_answer.isEmpty();
+    if (good && (done.answerType == 0 || done.answerType == 7))
+        good = m_answer.indexOf("end") > 0;
+    // A reply of a size nobody knows and no check (the curves') that comes during the answer
+    // cannot be told from it: the line takes it for the answer.
+    bool untellable = false;
+    for (const SimCoupler::Sent &s : coupler.sent())
+        untellable = untellable || (s.module == SimCoupler::Curve && s.lastAt >= m_sentAt && s.firstAt <= now);
+    if (!good) {
+        endLease(
+            QStringLiteral("it read %1 for %2").arg(QString(m_answer.toHex(' ')), QString(done.request.toHex(' '))));
+        leases.last().untellable = untellable;
+        return;
+    }
+    if (untellable && m_answer != done.expected)
+        trace(QStringLiteral("a curve reply came in the borrower's answer"));
+    // What it takes for its answer is its answer, exactly.
+    else if (m_answer != done.expected)
         violation(QStringLiteral("the borrower read %1 for %2 instead of %3")
                       .arg(QString(m_answer.toHex(' ')), QString(done.request.toHex(' ')),
                           QString(done.expected.toHex(' '))));
+    m_exchanges.removeFirst();
     m_ticket = 0;
-    sim.scheduler.after(1, [this] { borrowStep(); });
+    sim.scheduler.after(1, [this] { leaseStep(); });
 }
 
 void Schedule::checkRequests()
 {
-    // No request waits for the line past the line's limit for it without going out or ending,
-    // the port lent aside.
+    // No page's request waits for the line past its wait and the late time after it, nor stays
+    // sent past its wait; the port lent aside.
     if (paused())
         return;
     const qint64 now = sim.clock.now();
     for (const SerialRequest &r : sim.line->requests()) {
-        if (r.state == SerialRequest::Queued && r.kind != SerialRequest::Borrow
-            && now - r.queuedAt > r.waitMs + SerialRequest::lateMs)
+        if (!r.isPage())
+            continue;
+        if (r.state == SerialRequest::Queued && now - r.queuedAt > r.waitMs + SerialRequest::lateMs)
             violation(QStringLiteral("request %1 of user %2 queued %3 ms, its wait %4 ms")
                           .arg(r.id)
                           .arg(r.user)
                           .arg(now - r.queuedAt)
                           .arg(r.waitMs));
-        if (r.state == SerialRequest::Sent && r.kind != SerialRequest::Borrow && now > r.deadline())
+        if (r.state == SerialRequest::Sent && now > r.deadline())
             violation(QStringLiteral("request %1 sent %2 ms ago, its wait %3 ms")
                           .arg(r.id)
                           .arg(now - r.sentAt)
@@ -486,156 +1130,252 @@ void Schedule::checkRequests()
     }
 }
 
-bool Schedule::heldByAlike(const SimPage *page) const
+void Schedule::checkValuesAndCommands()
 {
-    for (const SimPage *other : qAsConst(pages)) {
-        if (other == page || other->kind != page->kind || other->linkedAt < 0
-            || (page->kind == Weighing && other->channel != page->channel))
-            continue;
-        if (silentAt[other->module] >= 0 || other->unlinkedAt >= 0)
-            return true;
+    // Every command a user gave ended in a word (its reply shown, or why it failed), unless its
+    // page was closed first; none may still wait past its wait, the late time and the time the
+    // port was lent.
+    const qint64 now = sim.clock.now();
+    for (SimPage *page : qAsConst(pages)) {
+        for (const Command &c : qAsConst(page->commands)) {
+            if (c.pageGone || c.worded)
+                continue;
+            if (c.ended && c.outcome == SerialLink::Answered) {
+                violation(QStringLiteral("a command %1 of the %2 was answered, but its reply never reached it")
+                              .arg(c.command, 0, 16)
+                              .arg(page->name()));
+                return;
+            }
+            const qint64 bound
+                = c.at + 600 + weighCommandWaitMs + SerialRequest::lateMs + weighCommandWaitMs + lentWithin(c.at, now);
+            if (now > bound) {
+                violation(QStringLiteral("a command %1 given on the %2 at %3 ms ended in no word")
+                              .arg(c.command, 0, 16)
+                              .arg(page->name())
+                              .arg(c.at - start));
+                return;
+            }
+        }
     }
-    return false;
 }
 
-void Schedule::checkLosses(const QList<SimCoupler::Sent> &sent)
+void Schedule::checkLosses()
 {
     for (SimPage *page : qAsConst(pages)) {
-        // Pages with a loss rule: weighing and factory (over five unanswered), the I/O monitor
-        // (over nine). Their loss time, with the wait of the request ahead of theirs and the time
-        // the port was lent meanwhile.
-        if ((page->kind != Weighing && page->kind != Factory && page->kind != IoMonitor) || heldByAlike(page))
+        int loss = lossMs(page->kind);
+        if (loss < 0 || page->sessions.isEmpty())
             continue;
-        // Beside a page that asks in the same words the two take turns, and after a request of
-        // the other went unanswered its late answer may come for a late time: nothing that
-        // reads the same goes out meanwhile, as the two answers could not be told apart.
-        bool alike = false;
-        for (SimPage *other : qAsConst(pages))
-            alike = alike || (other != page && other->kind == page->kind && other->linkedAt >= 0);
-        const qint64 loss = page->kind == IoMonitor ? 2600 : alike ? 6 * 300 + SerialMatch::lateMs + 200 : 1400;
+        // Another sub-module's page, or a curve page, may leave requests that read like this
+        // page's owed a reply for the late time: nothing of it that reads the same goes meanwhile.
+        if (page->weighs() && secondLinked)
+            loss += SerialRequest::lateMs;
+        if (page->kind == IoMonitor && curveLinked)
+            loss += SerialRequest::lateMs + curvePeriodMs;
         qint64 since = silentAt[page->module];
         if (unplugAt >= 0 && (since < 0 || unplugAt < since))
             since = unplugAt;
         if (since < 0)
             continue;
-        // It must have said so, unless it was closed or linked again meanwhile; a lease starts its
-        // count afresh.
-        qint64 from = qMax(since, page->linkedAt);
-        if (leaseTo >= from)
-            from = leaseTo;
-        // Answers the module sent before it fell silent may still come, late.
-        if (!page->values.isEmpty() && page->values.last() > from)
-            from = page->values.last();
-        if (page->linkedAt < 0 || (page->unlinkedAt > from && !page->isDown()))
+        const Session &session = page->sessions.last();
+        // It must have said so, unless it was closed first; a lease starts its count afresh, and
+        // so does anything it heard of its module.
+        qint64 from = qMax(since, session.from);
+        from = qMax(from, page->heardAt);
+        for (const Lease &l : qAsConst(leases)) {
+            if (l.to >= from || l.to < 0)
+                from = l.to < 0 ? sim.clock.now() : l.to;
+        }
+        if (session.to >= 0 && session.to < from + loss && !session.lost)
             continue;
+        // The port back under its name before the loss was due: the page may go on.
         if (replugAt >= 0 && replugAt < from + loss && !replugElsewhere && since == unplugAt
             && silentAt[page->module] < 0)
             continue;
         if (sim.clock.now() < from + loss)
             continue;
-        // Their rule takes any byte for an answer: noise on the line keeps them linked.
-        bool noise = false;
-        for (const SimCoupler::Sent &s : sent)
-            noise = noise || (s.module == SimCoupler::Noise && s.at >= from - 100 && s.at <= from + loss);
-        if (noise)
-            continue;
-        if (!page->isDown() && page->isLinked())
-            violation(QStringLiteral("the %1 page of a silent or vanished module still linked %2 ms on")
-                          .arg(QLatin1String(kindNames[page->kind]))
-                          .arg(sim.clock.now() - from));
-        else if (page->isDown() && page->downAt > from + loss)
-            violation(QStringLiteral("the %1 page said its module was lost %2 ms on, its loss time %3 ms")
-                          .arg(QLatin1String(kindNames[page->kind]))
-                          .arg(page->downAt - from)
+        if (page->isLinked()) {
+            violation(QStringLiteral("the %1 of a silent or vanished module still linked %2 ms on, its loss time %3 ms")
+                          .arg(page->name())
+                          .arg(sim.clock.now() - from)
                           .arg(loss));
-        else if (page->isDown() && page->downReason.isEmpty())
+            return;
+        }
+        if (session.lost && session.to > from + loss) {
+            violation(QStringLiteral("the %1 said its module was lost %2 ms on, its loss time %3 ms")
+                          .arg(page->name())
+                          .arg(session.to - from)
+                          .arg(loss));
+            return;
+        }
+        // While the port was gone it says so, not that the module is silent.
+        if (session.lost && unplugAt >= 0 && session.to >= unplugAt && (replugAt < 0 || session.to < replugAt)
+            && silentAt[page->module] < 0 && page->downReason == QLatin1String("silent")) {
             violation(
-                QStringLiteral("the %1 page went down without a reason").arg(QLatin1String(kindNames[page->kind])));
+                QStringLiteral("the %1 lost its link while the port was gone without saying so").arg(page->name()));
+            return;
+        }
     }
 }
 
-void Schedule::checkLease(const QList<SimCoupler::Sent> &sent)
+void Schedule::checkRecovery()
 {
-    if (leaseFrom < 0 || leaseTo < 0 || unplugAt >= 0)
+    // After the port is back every linked page shows values again, or (the port back under
+    // another name) says why it cannot.
+    if (replugAt < 0)
         return;
-    for (const SimCoupler::Sent &s : sent) {
-        if (s.at < leaseFrom || s.at > leaseTo || s.module == SimCoupler::Coupler)
+    for (SimPage *page : qAsConst(pages)) {
+        if (!page->isLinked() || page->kind == CommMonitor || coupler.isSilent(page->module))
             continue;
-        // The page of that module, linked throughout, with no other page asking in its words.
-        SimPage *owner = nullptr;
-        int alike = 0;
-        for (SimPage *page : qAsConst(pages)) {
-            if (page->module != s.module || page->kind == CommMonitor)
-                continue;
-            const bool framed = page->kind == Weighing || page->kind == Factory;
-            if ((framed && (s.bytes.size() < 2 || quint8(s.bytes.at(1)) != PlugFrame::typeWeigh))
-                || (page->kind == Factory) != (s.bytes.size() > 2 && quint8(s.bytes.at(2)) >= WEIGH_FACTORY_READ))
-                continue;
-            owner = page;
-        }
-        for (SimPage *page : qAsConst(pages)) {
-            if (owner && page != owner && page->kind == owner->kind
-                && (page->kind == Weighing || page->kind == Factory))
-                ++alike;
-        }
-        if (!owner || alike > 0 || owner->unlinkedAt >= 0 || owner->linkedAt < 0 || owner->isDown())
+        const qint64 since = qMax(replugAt, page->sessions.last().from);
+        if (sim.clock.now() - since < 3000)
             continue;
-        const QByteArray frame = s.module == SimCoupler::Io ? s.bytes : s.bytes.left(s.bytes.size() - 1);
-        bool delivered = false;
-        for (const QByteArray &got : qAsConst(owner->received))
-            delivered = delivered || got == frame;
-        if (!delivered && owner->kind != IoMonitor)
-            violation(QStringLiteral("a reply of the %1 page's module read during the lease was lost: %2")
-                          .arg(QLatin1String(kindNames[owner->kind]))
-                          .arg(QString(frame.toHex(' '))));
+        bool valued = false;
+        for (qint64 at : qAsConst(page->shown))
+            valued = valued || at > since;
+        bool told = false;
+        for (qint64 at : qAsConst(page->said))
+            told = told || at > unplugAt;
+        if (!valued && !(replugElsewhere && told)) {
+            violation(
+                QStringLiteral("the %1 neither shows values nor says why after the port came back").arg(page->name()));
+            return;
+        }
+    }
+}
+
+void Schedule::checkLeases()
+{
+    // The port is lent only when no page reply can still come: no answer of a module whose
+    // replies the line can tell (weighing, IO-Link, the process image) to a request it was asked
+    // within the late time before comes while the borrower has the port. Unless that module sent
+    // an answer twice before: nothing tells the line of a copy, which answers a request in its
+    // words, and from then on the line is one answer ahead of the module. (The curves' replies name
+    // nothing and have no size: any later turn reply or stray bytes stand for them.)
+    for (const Lease &l : qAsConst(leases)) {
+        if (l.activeAt < 0 || (unplugAt >= 0 && unplugAt <= l.to))
+            continue;
+        for (const SimCoupler::Sent &s : coupler.sent()) {
+            if (s.copy || s.askedAt < 0 || s.askedAt >= l.activeAt || s.firstAt < l.activeAt || s.firstAt > l.to
+                || s.firstAt >= s.askedAt + SerialRequest::lateMs)
+                continue;
+            if (s.module != SimCoupler::Weigh && s.module != SimCoupler::IoLink && s.module != SimCoupler::Io)
+                continue;
+            bool copied = false;
+            for (const SimCoupler::Sent &c : coupler.sent())
+                copied = copied || (c.copy && c.module == s.module && c.firstAt <= s.firstAt);
+            if (copied)
+                continue;
+            violation(
+                QStringLiteral("module %1 answered %2 at %3 ms, asked at %4 ms, while the port was lent from %5 ms")
+                    .arg(int(s.module))
+                    .arg(QString(s.bytes.toHex(' ')))
+                    .arg(s.firstAt - start)
+                    .arg(s.askedAt - start)
+                    .arg(l.activeAt - start));
+            return;
+        }
+    }
+    // A scan or a download fails only where the coupler did not answer within the waits (its
+    // answer begun within 300 ms of silence after the request, whole within 5 s), or the port
+    // failed while it had it.
+    for (const Lease &l : qAsConst(leases)) {
+        if (!l.failed)
+            continue;
+        const bool portFailed
+            = unplugAt >= 0 && unplugAt <= l.to && (replugAt < 0 || replugAt >= l.from || replugElsewhere);
+        if (portFailed || l.untellable)
+            continue;
+        if (l.failedSentAt >= 0) {
+            const SimCoupler::Sent *answer = nullptr;
+            for (const SimCoupler::Sent &s : coupler.sent()) {
+                if (s.module == SimCoupler::Coupler && s.firstAt >= l.failedSentAt) {
+                    answer = &s;
+                    break;
+                }
+            }
+            if (!answer || answer->firstAt - l.failedSentAt >= 300 || answer->lastAt - l.failedSentAt >= 5000)
+                continue;
+        }
+        violation(QStringLiteral("the %1 that began at %2 ms failed: %3")
+                      .arg(l.download ? "download" : "scan")
+                      .arg(l.from - start)
+                      .arg(l.why));
+        return;
     }
 }
 
 void Schedule::checkPace()
 {
-    // A module that answers in time shows its values at no less than half the pace it would alone
-    // (a value a tick), beside every other page, unless another page asks it in the same words:
-    // those two take turns.
+    // A module that answers in time shows its values at no less than half the pace the page asks
+    // for, beside every other page, and no page loses it.
     if (unplugAt >= 0)
         return;
     for (SimPage *page : qAsConst(pages)) {
-        if (page->kind == CommMonitor || silentAt[page->module] >= 0 || page->linkedAt < 0)
+        if (page->kind == CommMonitor || silentAt[page->module] >= 0)
             continue;
-        bool alike = false;
-        for (SimPage *other : qAsConst(pages)) {
-            alike = alike
-                || (other != page && other->kind == page->kind && other->linkedAt >= 0
-                    && (page->kind != Weighing || other->channel == page->channel));
+        // A silent curve module's requests hold the I/O monitor's for their late time.
+        if (page->kind == IoMonitor && silentAt[SimCoupler::Curve] >= 0)
+            continue;
+        for (const Session &s : qAsConst(page->sessions)) {
+            // Linked soon after another page that asks in its words let go: what that one left
+            // unanswered holds this page's requests back for its late time (and a weighing page
+            // counts each poll of its own that could not go).
+            if (heldByOneGone(page, s.from))
+                continue;
+            if (s.lost) {
+                violation(QStringLiteral("the %1 lost a module that answers in time").arg(page->name()));
+                return;
+            }
+            const qint64 from = s.from + 500;
+            const qint64 to = s.to >= 0 ? s.to : end();
+            qint64 lent = 0;
+            for (const Lease &l : qAsConst(leases)) {
+                const qint64 until = (l.to < 0 ? sim.clock.now() : l.to) + 500;
+                lent += qMax<qint64>(0, qMin(to, until) - qMax(from, l.from));
+            }
+            const qint64 window = to - from - lent;
+            if (window < 1000)
+                continue;
+            int values = 0;
+            for (qint64 at : qAsConst(page->shown))
+                values += at >= from && at <= to ? 1 : 0;
+            const int period = page->kind == IoMonitor ? 200 : page->kind == CurvePage ? curvePeriodMs : 100;
+            const double alone = double(window) / period;
+            if (values < 0.5 * alone - 1) {
+                violation(QStringLiteral("the %1 showed %2 values in %3 ms, alone it shows %4")
+                              .arg(page->name())
+                              .arg(values)
+                              .arg(window)
+                              .arg(int(alone)));
+                return;
+            }
         }
-        if (alike)
-            continue;
-        // From half a second after it linked until it was closed or the schedule ended, the time
-        // the port was lent aside.
-        const qint64 from = page->linkedAt + 500;
-        const qint64 to = page->unlinkedAt > page->linkedAt ? page->unlinkedAt : start + length;
-        qint64 lent = 0;
-        if (leaseFrom >= 0)
-            lent = qMax<qint64>(0, qMin(to, leaseTo + 500) - qMax(from, leaseFrom));
-        const qint64 window = to - from - lent;
-        if (window < 1000)
-            continue;
-        int shown = 0;
-        for (qint64 at : qAsConst(page->values))
-            shown += at >= from && at <= to ? 1 : 0;
-        const int period = page->kind == IoMonitor ? 200 : 100;
-        const double alone = double(window) / period;
-        if (shown < 0.5 * alone - 1)
-            violation(QStringLiteral("the %1 page showed %2 values in %3 ms, alone it shows %4")
-                          .arg(QLatin1String(kindNames[page->kind]))
-                          .arg(shown)
-                          .arg(window)
-                          .arg(int(alone)));
     }
+}
+
+void Schedule::checkIdle()
+{
+    // Every page closed and nothing owed any more: the line waits for nothing, keeps nothing
+    // pending and has given its port back.
+    const qint64 now = sim.clock.now();
+    for (const SerialRequest &r : sim.line->requests()) {
+        if (r.isPending() || r.owed(now) || r.inFlight(now)) {
+            violation(QStringLiteral("request %1 of user %2 still in state %3 with every page closed")
+                          .arg(r.id)
+                          .arg(r.user)
+                          .arg(int(r.state)));
+            return;
+        }
+    }
+    if (sim.line->nextWake() != -1)
+        violation(QStringLiteral("the line still wakes at %1 ms with nothing owed").arg(sim.line->nextWake() - start));
+    else if (sim.line->isOpen())
+        violation(QStringLiteral("the port is still open with every page closed"));
 }
 
 bool Schedule::run(QString *failure)
 {
-    // The coupler's modules: some answer cleanly, some misbehave, one may stop.
+    // The coupler's modules: some answer cleanly, some misbehave, one may fall silent.
     SimCoupler::Faults faults;
     clean = random() % 4 == 0;
     if (!clean) {
@@ -643,115 +1383,137 @@ bool Schedule::run(QString *failure)
         faults.latePercent = int(random() % 20);
         faults.maxLateMs = 2500;
         faults.doubledPercent = int(random() % 10);
+        faults.maxDoubleGapMs = 400;
         faults.reorderPercent = int(random() % 20);
         faults.bytewisePercent = int(random() % 30);
         faults.noisePercent = int(random() % 10);
     }
     coupler.setFaults(faults);
 
-    // The pages: one weighing page or two (two weighing modules asked in the same words, or on
-    // other channels), a factory page, the IO-Link link, the I/O monitor, the communication
-    // monitor, each present or not.
-    const auto add
-        = [this](PageKind kind, Module module, int channel) { pages << new SimPage(this, kind, module, channel); };
+    // The pages: the weighing and the factory page of the first weighing module, the other
+    // weighing module's page, the IO-Link link, the I/O monitor, the temperature curves and the
+    // communication monitor, each there or not.
+    const auto add = [this](PageKind kind, int subModule) {
+        SimPage *page = new SimPage(this, kind, subModule);
+        pages << page;
+        return page;
+    };
     if (random() % 4 != 0)
-        add(Weighing, SimCoupler::WeighA, 0);
+        add(Weighing, 1);
     if (random() % 3 == 0)
-        add(Weighing, SimCoupler::WeighB, int(random() % 2));
-    if (random() % 3 == 0)
-        add(Factory, SimCoupler::WeighA, 0);
-    if (random() % 3 == 0)
-        add(Factory, SimCoupler::WeighB, 0);
+        add(Factory, 1);
+    SimPage *second = random() % 3 == 0 ? add(random() % 2 ? Weighing : Factory, 2) : nullptr;
     if (random() % 2 == 0)
-        add(IoLinkPage, SimCoupler::IoLink, 0);
+        add(IoLinkPage, 0);
     if (random() % 2 == 0)
-        add(IoMonitor, SimCoupler::Io, 0);
+        add(IoMonitor, 0);
     if (random() % 3 == 0)
-        add(CommMonitor, SimCoupler::Monitor, 0);
+        add(CurvePage, 0);
+    if (random() % 3 == 0)
+        add(CommMonitor, 0);
     if (pages.isEmpty())
-        add(Weighing, SimCoupler::WeighA, 0);
+        add(Weighing, 1);
 
     for (SimPage *page : qAsConst(pages)) {
-        sim.scheduler.at(start + qint64(random() % 400), [page] { page->link(); });
-        // Now and then closed at a random moment, and linked again later.
-        if (random() % 4 == 0) {
-            const qint64 off = start + 300 + qint64(random() % 2500);
-            sim.scheduler.at(off, [page] { page->unlink(); });
-            if (random() % 2 == 0)
-                sim.scheduler.at(off + qint64(random() % 600), [page] { page->link(); });
+        if (page != second)
+            sim.scheduler.at(start + qint64(random() % 400), [page] { page->link(); });
+        // Closed and linked again at random, the user clicking.
+        for (int n = int(random() % 4); n > 0; --n) {
+            sim.scheduler.at(start + 300 + qint64(random() % (length - 800)), [page] {
+                if (page->isLinked())
+                    page->unlink();
+                else
+                    page->link();
+            });
         }
+        // Commands at random.
+        if (page->kind == Weighing || page->kind == Factory || page->kind == IoLinkPage) {
+            for (int n = int(random() % 5); n > 0; --n)
+                sim.scheduler.at(start + 200 + qint64(random() % (length - 2700)), [page] { page->command(); });
+        }
+        if (page->kind == Weighing && page->subModule == 1 && random() % 2 == 0)
+            sim.scheduler.at(start + qint64(random() % length), [page] { page->switchChannel(); });
     }
-    // A module that stops answering.
+    // The other weighing module's page: a user tries it now and then.
+    if (second) {
+        for (qint64 at = start + qint64(random() % 800); at < end() - 300; at += 200 + qint64(random() % 900))
+            sim.scheduler.at(at, [second] { second->link(); });
+    }
+    // A module that falls silent.
     if (random() % 5 == 0) {
-        const Module m = Module(random() % SimCoupler::Monitor);
+        const Module m = Module(random() % (SimCoupler::Monitor + 1));
         const qint64 at = start + 500 + qint64(random() % 1500);
         sim.scheduler.at(at, [this, m, at] {
+            trace(QStringLiteral("module %1 falls silent").arg(int(m)));
             coupler.setSilent(m, true);
             silentAt[m] = at;
         });
     }
-    // A scan or a download borrowing the port.
-    if (random() % 3 == 0) {
+    // Scans and downloads borrowing the port at random moments.
+    for (int n = int(random() % 3); n > 0; --n) {
         const bool download = random() % 2 == 0;
-        sim.scheduler.at(start + 400 + qint64(random() % 2000), [this, download] { lease(download); });
+        sim.scheduler.at(start + 300 + qint64(random() % (length - 300)), [this, download] { startLease(download); });
     }
     // The port failing, and coming back under its name or another.
     if (random() % 5 == 0) {
         unplugAt = start + 500 + qint64(random() % 2000);
         replugAt = unplugAt + 100 + qint64(random() % 1500);
         replugElsewhere = random() % 3 == 0;
-        sim.scheduler.at(unplugAt, [this] { sim.port->unplug(); });
+        sim.scheduler.at(unplugAt, [this] {
+            trace(QStringLiteral("the port fails"));
+            sim.port->unplug();
+            coupler.lineBroken();
+        });
         sim.scheduler.at(replugAt, [this] {
+            trace(QStringLiteral("the port is back"));
             if (replugElsewhere)
                 sim.port->name = QStringLiteral("SIM2");
             sim.port->present = true;
         });
     }
 
-    // Run, looking at the line every 50 ms.
-    const qint64 end = start + length;
-    for (qint64 t = start; t < end + 3000 && m_failure.isEmpty(); t += 50) {
+    // Run, looking at the line every 50 ms. At the end the faults stop and what is owed settles;
+    // then the pages close and the line must fall idle.
+    const qint64 settled = end() + 5500;
+    for (qint64 t = start; t <= settled && !failed(); t += 50) {
+        if (t >= end() && acting) {
+            acting = false;
+            coupler.setFaults(SimCoupler::Faults());
+        }
         sim.scheduler.runUntil(t);
         checkRequests();
-        if (leaseFrom >= 0 && leaseTo < 0)
-            leasedMs += 50;
-        // No more faults after the schedule's end: what is left to see is how it settles.
-        if (t >= end)
-            coupler.setFaults(SimCoupler::Faults());
     }
-    const QList<SimCoupler::Sent> sent = coupler.takeSent();
-    if (qEnvironmentVariableIsSet("RIVUDO_SIM_TRACE")) {
-        for (const SimCoupler::Sent &s : sent)
-            qInfo().noquote() << s.at - start << "coupler" << int(s.module) << s.bytes.toHex(' ');
+    // A scan or download still running ends first.
+    for (int guard = 0; guard < 400 && leaseActive() && !failed(); ++guard)
+        sim.scheduler.runUntil(sim.clock.now() + 50);
+    if (!failed() && leaseActive())
+        violation(QStringLiteral("a scan or download never ended"));
+    if (!failed())
+        checkValuesAndCommands();
+    if (!failed())
+        checkLosses();
+    if (!failed())
+        checkRecovery();
+    if (!failed())
+        checkLeases();
+    if (!failed() && clean)
+        checkPace();
+    if (!failed()) {
+        for (SimPage *page : qAsConst(pages))
+            page->unlink();
+        const int before = coupler.requestsRead();
+        sim.scheduler.runUntil(sim.clock.now() + SerialRequest::lateMs + 500);
+        if (coupler.requestsRead() != before)
+            violation(QStringLiteral("requests went out after every page closed"));
+        if (!failed())
+            checkIdle();
+    }
+    if (tracing) {
+        for (const SimCoupler::Sent &s : coupler.sent())
+            qInfo().noquote() << s.firstAt - start << "coupler" << int(s.module) << s.bytes.toHex(' ');
         for (const SerialRequest &r : sim.line->requests())
             qInfo() << "kept" << r.id << r.user << int(r.state) << r.sentAt - start;
-        qInfo() << "lease" << leaseFrom - start << leaseTo - start << "unplug" << unplugAt - start << replugAt - start;
     }
-    if (m_failure.isEmpty())
-        checkLosses(sent);
-    if (m_failure.isEmpty())
-        checkLease(sent);
-    // After the port is back every linked page gets values again, or says why it cannot.
-    if (m_failure.isEmpty() && replugAt >= 0) {
-        for (SimPage *page : qAsConst(pages)) {
-            if (!page->isLinked() || page->linkedAt < 0 || coupler.isSilent(page->module) || page->kind == CommMonitor
-                || heldByAlike(page))
-                continue;
-            bool valued = false;
-            for (qint64 at : qAsConst(page->values))
-                valued = valued || at > replugAt;
-            bool told = false;
-            for (qint64 at : qAsConst(page->said))
-                told = told || at > unplugAt;
-            if (!valued && !(replugElsewhere && told))
-                violation(QStringLiteral("the %1 page neither shows values nor says why after the port came back")
-                              .arg(QLatin1String(kindNames[page->kind])));
-        }
-    }
-    if (m_failure.isEmpty() && leaseFrom >= 0 && leaseTo < 0)
-        violation(QStringLiteral("the lease never ended"));
-    if (m_failure.isEmpty() && clean)
-        checkPace();
     *failure = m_failure;
     return m_failure.isEmpty();
 }
@@ -807,10 +1569,12 @@ private slots:
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     }
 
-    // What a scan or a download lent the port reads is its own answer, with the pages' late
-    // replies before and after it, cut into reads anywhere: the answer comes out exact, each page
-    // reply reaches its page (or nobody, when no page asked for it), and none is glued to the
-    // answer. Seeded rounds.
+    // What a scan or a download lent the port reads is its own answer, with the pages' replies
+    // before and after it, cut into reads anywhere: the answer comes out exact, and no page reply
+    // is glued to it. The port is lent once no page reply can still come: the I/O monitor's
+    // answered, the weighing and IO-Link pages' past their late time; what those modules send
+    // after that reaches the page that takes such frames (or nobody), never the borrower.
+    // Seeded rounds.
     void borrowerAnswerAmongPageReplies_data()
     {
         QTest::addColumn<unsigned>("seed");
@@ -833,14 +1597,14 @@ private slots:
             ioLink.setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
             monitor.setReplySize(3 + imageBytes + 3);
             monitor.setReplyWait(200);
+            monitor.setCutter([imageBytes](QByteArray &buffer) { return cutIoReplies(buffer, imageBytes, true); });
             int u = 0;
             for (SerialLink *user : { &weighing, &ioLink, &monitor }) {
-                user->join(sim.line.get());
+                QVERIFY(user->join(sim.line.get()));
                 connect(user, &SerialLink::frameReceived, this, [&got, u](const QByteArray &f) { got[u] << f; });
                 ++u;
             }
-            // Each page asked before the port was lent; their answers come late, around the
-            // borrower's.
+            // Each page asked before the port was lent.
             QVERIFY(weighing.write(WeighCodec::onWire(WeighCodec::request(WEIGH_READ, QByteArray(1, '\0')))));
             QVERIFY(ioLink.write(char(PlugFrame::requestPrefix)
                 + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1'))));
@@ -862,11 +1626,9 @@ private slots:
                     replies[1] << frame;
                     return frame + char(SerialFrame::end);
                 }
-                case 2: {
-                    const QByteArray reply = ioReply(randomBytes(random, imageBytes, true));
-                    replies[2] << reply;
-                    return reply;
-                }
+                case 2:
+                    // The I/O module's answer sent again: no poll awaits it.
+                    return ioReply(randomBytes(random, imageBytes, true));
                 default: {
                     // A frame of a command nobody asked.
                     const QByteArray frame = PlugFrame::build(PlugFrame::typeWeigh, 0x77, randomBytes(random, 3));
@@ -875,6 +1637,14 @@ private slots:
                 }
                 }
             };
+            // The I/O module answers its poll at once; the others' answers are late.
+            const QByteArray ioAnswer = ioReply(randomBytes(random, imageBytes, true));
+            for (int from = 0; from < ioAnswer.size();) {
+                const int size = 1 + int(random() % 6);
+                const QByteArray piece = ioAnswer.mid(from, size);
+                sim.scheduler.after(1 + from, [&sim, piece] { sim.port->arrive(piece); });
+                from += size;
+            }
             QByteArray answer;
             bool endMarked = true;
             switch (random() % 3) {
@@ -899,13 +1669,18 @@ private slots:
             for (int i = 0; i < kinds.size(); ++i)
                 (i < split ? before : after) += pageReply(kinds.at(i));
 
+            sim.scheduler.runUntil(sim.clock.now() + 100);
+            QCOMPARE(got[2], QList<QByteArray> { ioAnswer });
             sim.line->lendOut();
             const std::shared_ptr<SerialBorrow> borrow = sim.line->borrowChannel();
             QString reason;
             QCOMPARE(int(borrow->open(&reason, nullptr)), int(SerialBorrow::Through));
             const quint64 ticket = borrow->post("R\r\n", endMarked);
-            // It goes out once the pages' requests are over.
-            sim.scheduler.runUntil(sim.clock.now() + 2500);
+            // It goes out once no page reply can still come: past the late time of the two
+            // requests still owed one.
+            sim.scheduler.runUntil(sim.clock.now() + SerialRequest::lateMs - 200);
+            QVERIFY(!borrow->hasSent(ticket));
+            sim.scheduler.runUntil(sim.clock.now() + 300);
             QVERIFY(borrow->hasSent(ticket));
             // The reads, cut anywhere, a millisecond apart.
             const QByteArray read = before + answer + after;
@@ -921,8 +1696,9 @@ private slots:
             if (borrowed != answer)
                 qInfo().noquote() << "read" << read.toHex(' ') << "image" << imageBytes;
             QCOMPARE(borrowed.toHex(' '), answer.toHex(' '));
-            for (int k = 0; k < 3; ++k)
-                QCOMPARE(got[k], replies[k]);
+            QCOMPARE(got[0], replies[0]);
+            QCOMPARE(got[1], replies[1]);
+            QCOMPARE(got[2], QList<QByteArray> { ioAnswer });
             sim.line->takeBack();
         }
     }
@@ -949,21 +1725,24 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         int ran = 0;
+        int failures = 0;
         for (unsigned seed = first; seed <= last; ++seed) {
             if (!only.isEmpty() && seed != only.toUInt())
                 continue;
             Schedule schedule(seed);
             QString failure;
-            if (!schedule.run(&failure) && qEnvironmentVariableIsSet("RIVUDO_SIM_COUNT")) {
-                qInfo().noquote() << "seed" << seed << failure;
+            ++ran;
+            if (schedule.run(&failure))
                 continue;
-            }
-            if (!failure.isEmpty())
+            ++failures;
+            // RIVUDO_SIM_COUNT: every failing seed is told, and the part goes on.
+            qInfo().noquote() << QStringLiteral("RIVUDO_SIM_SEED=%1: %2").arg(seed).arg(failure);
+            if (!qEnvironmentVariableIsSet("RIVUDO_SIM_COUNT"))
                 QFAIL(
                     qPrintable(QStringLiteral("seed %1 (replay with RIVUDO_SIM_SEED=%1): %2").arg(seed).arg(failure)));
-            ++ran;
         }
-        qInfo().noquote() << ran << "schedules in" << clock.elapsed() << "ms";
+        qInfo().noquote() << ran << "schedules in" << clock.elapsed() << "ms," << failures << "failed";
+        QCOMPARE(failures, 0);
     }
 };
 
