@@ -311,6 +311,9 @@ void SerialLine::pump()
         takeBorrowed(now);
         readPort(now);
         route(now, notes);
+        // A reply of no known size is over once the line has been quiet a while.
+        for (SerialRequest &r : m_requests)
+            r.replyRunsOn = r.replyRunsOn && now - m_lastByteAt < SerialMatch::quietMs;
         expire(now, notes);
         sendQueued(now, notes);
         if (!m_again)
@@ -334,7 +337,10 @@ void SerialLine::reap(qint64 now)
     int kept = 0;
     for (int i = m_requests.size() - 1; i >= 0; --i) {
         const SerialRequest &r = m_requests.at(i);
-        bool keep = r.isPending() || r.owed(now) || r.inFlight(now);
+        // Plug frame requests are kept for their late time even once answered: which sub-module
+        // asked in a type lately decides where an unasked frame of that type may go.
+        bool keep
+            = r.isPending() || r.owed(now) || r.inFlight(now) || (r.kind == SerialRequest::Framed && r.recent(now));
         if (keep && !r.isPending() && ++kept > maxKept)
             keep = false;
         if (!keep)
@@ -384,9 +390,9 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
 
 void SerialLine::settle(int index, qint64 now)
 {
-    // Replies that read alike are taken in order; and a module answers in order, so what it was
-    // asked before this is answered or lost. A reply of a known size is told from any other: only
-    // its own user's later reply stands in for it.
+    // Replies that read alike are taken in order, so what was asked in these words before this
+    // is answered or lost. A reply of a known size is told from any other: only its own user's
+    // later reply stands in for it.
     const SerialRequest &answered = m_requests.at(index);
     for (SerialRequest &r : m_requests) {
         if (r.id == answered.id || r.sentAt < 0 || (r.lateReplyTold() && r.user != answered.user))
@@ -400,20 +406,16 @@ void SerialLine::settle(int index, qint64 now)
         }
         if (r.sameKey(answered))
             r.settled = true;
-        if (r.sameModule(answered))
-            r.overtaken = true;
     }
     SerialRequest &r = m_requests[index];
     r.settled = true;
     r.endedAt = now;
+    r.replyRunsOn = r.kind == SerialRequest::Turn && r.replySize <= 0;
 }
 
 void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes)
 {
     using Step = SerialMatch::Step;
-    if (qEnvironmentVariableIsSet("TRACE_LINE"))
-        qInfo() << "STEP" << now % 100000 << step.kind << step.user << step.answers << step.bytes.toHex(' ').left(80);
-
     if (step.answers) {
         const int i = indexOf(step.answers);
         if (i >= 0 && m_requests.at(i).kind != SerialRequest::Borrow) {
@@ -426,13 +428,6 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
             }
         }
     }
-    // A whole frame at the front: no reply of a known size is being taken by count there.
-    if (step.kind == Step::Frame || step.kind == Step::Undecided || step.take == step.bytes.size() + 1) {
-        for (SerialRequest &r : m_requests) {
-            if (r.kind == SerialRequest::Turn)
-                r.replyLeft = 0;
-        }
-    }
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
             qDebug().noquote() << "serial line" << m_portName
@@ -442,8 +437,7 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     if (step.kind == Step::Undecided) {
         qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
                            << step.told.size() << "users'";
-        const QString text
-            = tr("串口%1上的一个应答无法分辨属于哪个页面（多个页面接受同样的应答），未显示").arg(m_portName);
+        const QString text = tr("串口%1上的一个应答无法分辨属于哪个模块，未显示").arg(m_portName);
         for (quint64 user : step.told)
             notes << Note { Note::Undecided, user, 0, QByteArray(), SerialLink::Answered, false, text };
         return;
@@ -458,13 +452,8 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     }
     if (holder >= 0) {
         SerialRequest &r = m_requests[holder];
-        // A turn's reply taken from its head is all its reply: what came before is not.
-        if (step.answerBegins && r.kind == SerialRequest::Turn)
-            r.reply.clear();
         if (r.reply.size() < SerialLink::defaultMaxBuffer)
             r.reply.append(step.bytes);
-        if (step.replyLeft >= 0)
-            r.replyLeft = step.replyLeft;
         if (step.answerBegins)
             r.answerBegun = true;
         if (step.answerEnds)
@@ -484,21 +473,34 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
         return;
     }
     // Nobody asked: what a listener hears (a stream, or a user whose replies have no size it
-    // knows); with none, a sign of life to the framed users.
+    // knows); with none, a sign of life to the framed users and to a user awaiting a reply of a
+    // known size (any bytes answer its page).
     bool listened = false;
     for (const SerialUserInfo &u : qAsConst(m_users)) {
-        const bool listens
-            = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && u.replySize <= 0);
+        const bool listens = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && u.replySize <= 0);
         if (u.present && listens) {
             notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
             listened = true;
         }
     }
     for (const SerialUserInfo &u : qAsConst(m_users)) {
-        if (!listened && u.present && u.kind == SerialRequest::Framed)
+        if (listened || !u.present)
+            continue;
+        if (u.kind == SerialRequest::Framed)
             notes << Note { Note::Heard, u.id, quint64(step.bytes.size()), QByteArray(), SerialLink::Answered, false,
                 QString() };
+        else if (u.kind == SerialRequest::Turn && awaits(u.id, now))
+            notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
     }
+}
+
+bool SerialLine::awaits(quint64 user, qint64 now) const
+{
+    for (const SerialRequest &r : m_requests) {
+        if (r.user == user && r.inFlight(now))
+            return true;
+    }
+    return false;
 }
 
 void SerialLine::expire(qint64 now, QList<Note> &notes)
@@ -556,7 +558,7 @@ bool SerialLine::mayGo(int index, qint64 now) const
             if (q.keepsTheLine(now))
                 return false;
         }
-        return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::borrowHoldMs;
+        return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::quietMs;
     case SerialRequest::Borrow:
         if (lease < 0 || m_requests.at(lease).state != SerialRequest::Sent)
             return false;
@@ -564,7 +566,9 @@ bool SerialLine::mayGo(int index, qint64 now) const
             if (m_requests.at(j).kind == SerialRequest::Borrow && m_requests.at(j).state == SerialRequest::Queued)
                 return false;
         }
-        return true;
+        // What is still coming (the rest of a reply the port opened in the middle of) is none of
+        // its answer: it asks once the line is quiet.
+        return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::quietMs;
     default:
         if (lease >= 0)
             return false;
@@ -645,8 +649,6 @@ void SerialLine::opened()
 bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
 {
     const SerialRequest &r = m_requests.at(index);
-    if (qEnvironmentVariableIsSet("TRACE_LINE"))
-        qInfo() << "SEND" << now % 100000 << r.id << r.user << r.kind << r.bytes.toHex(' ').left(40);
     QString problem;
     if (!m_io->write(r.bytes, &problem)) {
         failAll(problem, notes);
@@ -690,6 +692,9 @@ void SerialLine::failAll(const QString &message, QList<Note> &notes)
     dropReceived();
     for (int i = 0; i < m_requests.size(); ++i) {
         SerialRequest &r = m_requests[i];
+        // The port read nothing more: no reply to what went out on it can come.
+        if (r.sentAt >= 0)
+            r.settled = true;
         if (!r.isPending() || r.kind == SerialRequest::Lease)
             continue;
         const bool sent = r.state == SerialRequest::Sent;
@@ -735,6 +740,8 @@ void SerialLine::scheduleWake(qint64 now)
             at(r.deadline());
         if (r.owed(now))
             at(r.sentAt + SerialRequest::lateMs);
+        if (r.replyRunsOn)
+            at(m_lastByteAt + SerialMatch::quietMs);
         if (r.state == SerialRequest::Queued && r.isPage() && !lent)
             at(r.queuedAt + r.waitMs + SerialRequest::lateMs);
     }
@@ -743,8 +750,11 @@ void SerialLine::scheduleWake(qint64 now)
         at(m_lastByteAt + SerialMatch::holdMs);
     }
     const int lease = pendingLease();
-    if (lease >= 0 && m_requests.at(lease).state == SerialRequest::Queued)
-        at(m_lastByteAt + SerialMatch::borrowHoldMs);
+    bool quietAwaited = lease >= 0 && m_requests.at(lease).state == SerialRequest::Queued;
+    for (const SerialRequest &r : qAsConst(m_requests))
+        quietAwaited = quietAwaited || (r.kind == SerialRequest::Borrow && r.state == SerialRequest::Queued);
+    if (quietAwaited)
+        at(m_lastByteAt + SerialMatch::quietMs);
     // Something may go out at once (a borrower's request handed over meanwhile).
     if (m_again)
         next = now;

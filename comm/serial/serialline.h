@@ -114,6 +114,8 @@ private:
     void reap(qint64 now);
     void readPort(qint64 now);
     void route(qint64 now, QList<Note> &notes);
+    // A request of the user is awaited.
+    bool awaits(quint64 user, qint64 now) const;
     void apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes);
     void settle(int index, qint64 now);
     void expire(qint64 now, QList<Note> &notes);

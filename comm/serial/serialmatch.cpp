@@ -83,10 +83,21 @@ Step frameStep(const Input &in, int size, const QList<quint64> &claimants)
         s.user = s.kind == Step::Frame ? oldest->user : 0;
         return s;
     }
-    // Asked by nobody: the one user that takes it.
+    // Asked by nobody now: the one user that takes it, unless another sub-module asked in frames
+    // of its type within the late time: the frame names no slot, and could be that one's.
     if (claimants.size() == 1) {
-        s.kind = Step::Frame;
-        s.user = claimants.first();
+        const SerialUserInfo *taker = userOf(in, claimants.first());
+        bool another = false;
+        for (const Request &r : *in.requests) {
+            const SerialUserInfo *asker = userOf(in, r.user);
+            another = another
+                || (r.kind == Request::Framed && r.keyed && r.type == type && r.recent(in.now) && asker
+                    && asker->subModule != taker->subModule);
+        }
+        s.kind = another ? Step::Undecided : Step::Frame;
+        s.user = another ? 0 : claimants.first();
+        if (another)
+            s.told = claimants;
     } else if (claimants.size() > 1) {
         s.kind = Step::Undecided;
         s.told = claimants;
@@ -162,6 +173,18 @@ Heads lookAt(const Input &in, int h)
     return out;
 }
 
+// The size of a reply of a known size whole at head: the whole size up to its end byte (a
+// wrong check is still the module's answer, and its page refuses it), or less up to an end byte
+// whose check holds (a module that sends less than its whole image); 0: none.
+int sizedReplyAt(const QByteArray &rx, int head, int replySize)
+{
+    const SerialFrame::Match full = SerialFrame::at(rx, head, replySize - 1);
+    if (full.kind == SerialFrame::Match::Whole)
+        return replySize;
+    const SerialFrame::Match shorter = SerialFrame::at(rx, head, 0, replySize - 2, shortestSizedReply - 1);
+    return shorter.kind == SerialFrame::Match::Whole ? shorter.size + 1 : 0;
+}
+
 // The oldest request of the turn's user still owed a reply: its user's module answers in order.
 const Request *firstOwed(const Input &in, const Request *turn)
 {
@@ -183,54 +206,22 @@ bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
     return m.kind == SerialFrame::Match::Whole && m.checked;
 }
 
-// Bytes of a reply whose size is known, until its end or a 0x5A that may end it early; begins:
-// its head is at the front. Whole, it answers the oldest request of its user still owed one.
-Step takeReply(const Input &in, const Request *turn, int left, bool begins)
-{
-    const QByteArray &rx = *in.rx;
-    int take = qMin(left, rx.size());
-    const int split = rx.indexOf(char(SerialFrame::end));
-    if (split >= 0 && split < take)
-        take = split + 1;
-    Step s = bytesStep(Step::Bytes, rx.left(take), turn->user);
-    s.replyLeft = left - take;
-    s.answerBegins = begins;
-    if (turn->owed(in.now) && replyWhole(userOf(in, turn->user), (begins ? QByteArray() : turn->reply) + s.bytes))
-        s.answers = firstOwed(in, turn)->id;
-    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
-    if (!isPresent(in, turn->user)) {
-        s.kind = Step::Drop;
-        s.user = 0;
-    }
-    return s;
-}
-
-// A reply of a known size being taken by count went astray (it began where no reply began):
-// what its rest would take is a whole frame a user takes, or a whole reply of that size.
-bool countAstray(const Input &in, const Request *turn)
-{
-    const QByteArray &rx = *in.rx;
-    if (quint8(rx.at(0)) != SerialFrame::head)
-        return false;
-    const Heads heads = lookAt(in, 0);
-    if (heads.size > 0 && !heads.claimants.isEmpty())
-        return true;
-    const SerialUserInfo *u = userOf(in, turn->user);
-    if (!u || u->replySize <= 0)
-        return false;
-    const SerialFrame::Match m = SerialFrame::at(rx, 0, u->replySize - 1);
-    return m.kind == SerialFrame::Match::Whole && m.checked;
-}
-
 // The size bytes at the front that no frame holds: the turn's whose request went out last while
 // a reply to it is owed, else nobody's (what listeners hear).
 Step turnBytes(const Input &in, const Request *turn, int size)
 {
     const QByteArray bytes = in.rx->left(size);
+    // The rest of a reply of no known size, still coming, is its user's.
+    if (turn && turn->replyRunsOn && !turn->owed(in.now))
+        return bytesStep(isPresent(in, turn->user) ? Step::Bytes : Step::Drop, bytes, isPresent(in, turn->user) ? turn->user : 0);
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
     const SerialUserInfo *u = userOf(in, turn->user);
     const bool sized = u && u->replySize > 0;
+    // A page's reply begins with a frame head: loose bytes before it are everybody's who listens
+    // (a stream's message, the rest of a reply of no known size).
+    if (turn->reply.isEmpty() && quint8(bytes.at(0)) != SerialFrame::head)
+        return bytesStep(Step::Bytes, bytes, 0);
     // A reply of a known size answers the oldest request of its user owed one; any other the one
     // that went out last. What came before that went out is none of it.
     const Request *first = sized ? firstOwed(in, turn) : turn;
@@ -410,8 +401,6 @@ Step next(const Input &in)
     if (const Request *b = borrowing(in))
         return borrowStep(in, *b);
     const Request *turn = lastTurn(in);
-    if (turn && turn->replyLeft > 0 && turn->owed(in.now) && !countAstray(in, turn))
-        return takeReply(in, turn, turn->replyLeft, false);
     int replySize = 0;
     const Request *first = nullptr;
     if (turn && turn->owed(in.now) && isPresent(in, turn->user)) {
@@ -465,12 +454,23 @@ Step next(const Input &in)
                 undecided = h;
             continue;
         }
-        // The turn's reply begins here, unless it came before its user's oldest request owed a
-        // reply went out: what it holds is never looked at for frames.
+        // The turn's reply of a known size: its size from a head that came after its user's
+        // oldest request owed a reply went out, with its check. What it holds is never looked at
+        // for frames: while it may still be coming here, it waits; a head where none is whole
+        // begins none.
         if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
-            if (h > 0)
+            const int size = sizedReplyAt(rx, h, replySize);
+            const bool coming = size == 0 && SerialFrame::at(rx, h, replySize - 1).kind == SerialFrame::Match::Part
+                && (turn->inFlight(in.now) || in.now - in.lastBytesAt < holdMs);
+            if ((size > 0 || coming) && h > 0)
                 return turnBytes(in, turn, h);
-            return takeReply(in, turn, replySize, true);
+            if (coming)
+                return Step();
+            if (size > 0) {
+                Step s = bytesStep(Step::Bytes, rx.left(size), turn->user);
+                s.answers = first->id;
+                return s;
+            }
         }
     }
     // Bytes that can no longer begin a frame a user takes are decided now; a frame still coming

@@ -45,24 +45,33 @@ struct SerialUserInfo
 //   and the channel or port where its user's replies echo it): a module answers in order. It
 //   goes to that request's user, or to nobody when that user has let go. With no such request
 //   owed it goes to the one user that takes such frames (a reply the module sent unasked, or
-//   later than any wait); two that take it: nobody, and they are told.
+//   later than any wait), unless another sub-module asked in frames of its type within the late
+//   time; two that take it, or such a sub-module: nobody, and they are told.
 // - The first bytes of such a frame wait for the rest while more keep coming within holdMs, or
 //   while a request of their type is owed.
 // - A frame of a type the program speaks that nobody takes is dropped.
 // - The reply of a turn-taking user whose size is known (an I/O monitor reply) is its user's
-//   from its head on, whatever it holds: it is never looked at for frames.
+//   whole: its size from a head to its end byte, or less up to an end byte whose check holds,
+//   whatever it holds (it is never looked at for frames). Its first bytes wait for the rest
+//   while its request is awaited or more keep coming within holdMs; a head where no such reply
+//   is whole begins none.
 // - While a scan or a download holds the line, a whole frame (told by SerialFrame) at the front
 //   before its answer has begun, after an answer marked by "end" has ended, or anywhere in an
 //   answer without such a mark, is a page's; every other byte is the borrower's answer.
-// - Other bytes are the turn's whose request went out last while a reply to it is owed, else
-//   everybody's who listens (and a sign of life to the framed users).
+// - Other bytes are the turn's whose request went out last while a reply to it is owed (of a
+//   known size: while awaited; of none: from a frame head on), else everybody's who listens (and
+//   a sign of life to the framed users).
 namespace SerialMatch {
 
 // How long the first bytes of a frame wait for the rest while nothing of its type is owed, and
 // while a scan or a download waits for its answer behind them.
 constexpr int holdMs = 500;
 constexpr int borrowHoldMs = 100;
+// How long the line is quiet before a reply of no known size is taken to be over.
+constexpr int quietMs = 100;
 constexpr int lateMs = SerialRequest::lateMs;
+// The shortest reply of a known size: head, two size bytes, check, end.
+constexpr int shortestSizedReply = 6;
 // Plug frames longer than this are nobody's.
 constexpr int maxFrameBytes = 1024;
 // The longest page reply looked for in a borrower's answer.
@@ -101,8 +110,6 @@ struct Step
     quint64 user = 0;
     // The request these bytes answer (0: none).
     quint64 answers = 0;
-    // Bytes of a reply of known size: bytes of it still to come after these (-1: no such reply).
-    int replyLeft = -1;
     // Borrower: its answer begins or ends with these bytes.
     bool answerBegins = false;
     bool answerEnds = false;

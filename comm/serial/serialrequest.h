@@ -45,13 +45,13 @@ struct SerialRequest
     // A reply was taken for it, or for a later request that reads the same: none of its own can
     // come.
     bool settled = false;
-    // A reply was taken for a later request of its module: a module answers in order, so its own
-    // is lost or was that one.
-    bool overtaken = false;
     // A reply that reads like its own was taken for an older request after it went out: its own
     // may have been that one (the older one's lost), so it no longer keeps its words from going
     // out again.
     bool passed = false;
+    // A turn-taking reply of no known size has begun and the line has not been quiet since: the
+    // rest of it may still be coming.
+    bool replyRunsOn = false;
 
     // What the reply to a plug frame request reads back: its type, command and first payload
     // byte (a channel or port, where its user's replies echo it).
@@ -61,11 +61,9 @@ struct SerialRequest
     quint8 command = 0;
     int selector = -1;
 
-    // Turn-taking and borrower requests: the reply so far, bounded; a reply of known size still
-    // to come (0: none begun). Turn-taking: the size of its whole reply when its user knows it
-    // (0: not known).
+    // Turn-taking and borrower requests: the reply so far, bounded. Turn-taking: the size of its
+    // whole reply when its user knows it (0: not known).
     QByteArray reply;
-    int replyLeft = 0;
     int replySize = 0;
     // Borrower: its answer ends with "end", has begun, has ended.
     bool endMarked = false;
@@ -79,6 +77,8 @@ struct SerialRequest
     bool isPending() const { return state == Queued || state == Sent; }
     bool isPage() const { return kind == Framed || kind == Turn || kind == Stream; }
 
+    // Gone out within the late time: a reply of its words may still be its own.
+    bool recent(qint64 now) const { return sentAt >= 0 && now < sentAt + lateMs; }
     // Awaited: gone out and unanswered within its wait (its user may have let go meanwhile).
     bool inFlight(qint64 now) const { return (state == Sent || state == Abandoned) && now < deadline(); }
     // A reply of its own may still come.
@@ -96,24 +96,19 @@ struct SerialRequest
         return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type && command == o.command
             && (!echoed || !o.echoed || selector == o.selector);
     }
-    // The module that answers it. Plug frames of one type come from one sub-module on a line.
-    bool sameModule(const SerialRequest &o) const
-    {
-        if (kind == Turn || o.kind == Turn)
-            return kind == o.kind;
-        return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type;
-    }
     // Its late reply can be told from any other by its size and check alone.
     bool lateReplyTold() const { return kind == Turn && replySize > 0; }
     // It keeps o from going out: a request whose reply reads like o's is awaited, or another
-    // user's is still owed one that could not be told from o's.
+    // user's is still owed one that could not be told from o's (neither is told by size and
+    // check), or its reply is still coming.
     bool holdsKeyOf(const SerialRequest &o, qint64 now) const
     {
-        return id != o.id && sameKey(o)
-            && ((inFlight(now) && !passed) || (user != o.user && owed(now) && !lateReplyTold()));
+        const bool untold = owed(now) && !lateReplyTold() && !o.lateReplyTold();
+        return id != o.id && sameKey(o) && ((inFlight(now) && !passed) || (user != o.user && (untold || replyRunsOn)));
     }
-    // A reply of its own may still come by what the line knows: a scan or a download waits for it.
-    bool keepsTheLine(qint64 now) const { return (owed(now) || inFlight(now)) && !overtaken; }
+    // A reply of its own may still come: a scan or a download waits for it. A module's answer to
+    // a later request says nothing of this one's: modules may answer out of order.
+    bool keepsTheLine(qint64 now) const { return owed(now) || inFlight(now); }
     // A page's request that waited for the line past its wait and the late time after it.
     bool waitedTooLong(qint64 now) const
     {

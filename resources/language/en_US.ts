@@ -749,12 +749,12 @@ Saving the project and downloading parameters give each sub-module exactly its d
         <translation>%1 is using serial port %2: the coupler cannot tell two sub-modules of one kind apart; disconnect the pages of %1 first</translation>
     </message>
     <message>
-        <source>串口%1上的一个应答无法分辨属于哪个页面（多个页面接受同样的应答），未显示</source>
-        <translation>A reply on serial port %1 could be for more than one page (several pages take such replies); it is not shown</translation>
-    </message>
-    <message>
         <source>串口%1上的同类请求迟迟未得到应答，请求未发出</source>
         <translation>A request that reads the same got no answer on serial port %1 for too long; this request was not sent</translation>
+    </message>
+    <message>
+        <source>串口%1上的一个应答无法分辨属于哪个模块，未显示</source>
+        <translation>A reply on serial port %1 could be another module's; it is not shown</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "plugframe.h"
 #include "plugrequest.h"
 #include "serialfault.h"
+#include "serialframe.h"
 #include "serialline.h"
 #include "seriallink.h"
 #include "serialpeer.h"
@@ -71,6 +72,12 @@ FrameClaim portClaim(int port)
 {
     static const FrameClaim claims[] = { &portReplySize<0>, &portReplySize<1>, &portReplySize<2>, &portReplySize<3> };
     return claims[port];
+}
+
+// A page's reply as a coupler sends it: from its frame head on.
+QByteArray headed(const char *text)
+{
+    return QByteArray(1, char(SerialFrame::head)) + text;
 }
 
 QList<QByteArray> framesOf(const QSignalSpy &spy)
@@ -291,8 +298,8 @@ private slots:
     {
         SerialPeer peer;
         QVERIFY(peer.isOpen());
-        peer.addReply("A", SerialPeer::late("a#end", 150));
-        peer.addReply("B", "b#end");
+        peer.addReply("A", SerialPeer::late(headed("a#end"), 150));
+        peer.addReply("B", headed("b#end"));
         SerialLink first;
         SerialLink second;
         first.setCutter(cutEnds);
@@ -308,8 +315,8 @@ private slots:
         QVERIFY(second.isWaiting());
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
         QCOMPARE(firstFrames.count(), 1);
-        QCOMPARE(firstFrames.at(0).at(0).toByteArray(), QByteArray("a"));
-        QCOMPARE(secondFrames.at(0).at(0).toByteArray(), QByteArray("b"));
+        QCOMPARE(firstFrames.at(0).at(0).toByteArray(), headed("a"));
+        QCOMPARE(secondFrames.at(0).at(0).toByteArray(), headed("b"));
         // B waited for A's reply.
         QCOMPARE(sentAtFirstReply, QByteArray("A"));
         QCOMPARE(peer.received(), QByteArray("AB"));
@@ -362,7 +369,7 @@ private slots:
     }
 
     // A reply whose size its user knows (the I/O monitor's process image) is the turn's whatever
-    // it holds: the head of a frame a weighing page awaits inside it holds nothing back.
+    // it holds: no frame a weighing page awaits is taken out of it.
     void replyOfKnownSizeIsNoFrame_data()
     {
         QTest::addColumn<QByteArray>("image");
@@ -374,7 +381,9 @@ private slots:
     void replyOfKnownSizeIsNoFrame()
     {
         QFETCH(QByteArray, image);
-        const QByteArray reply = QByteArray::fromHex("a50000") + image + QByteArray::fromHex("00005a");
+        QByteArray reply = QByteArray::fromHex("a50000") + image;
+        const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
+        reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
         for (bool sized : { true, false }) {
             // A simulated line, its framed users awaiting their frames beside the monitor.
             SimLine sim;
@@ -399,13 +408,14 @@ private slots:
             QVERIFY(ioLink.write(char(PlugFrame::requestPrefix)
                 + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1'))));
             QVERIFY(monitor.write("P"));
-            // Read byte by byte: every byte is the reply's as it comes, nothing is held back once
-            // its head is told from a frame's.
+            // Read byte by byte: a reply of a known size goes whole, once its last byte and its
+            // check are in, and nothing of it before.
             for (int i = 0; i < reply.size(); ++i) {
                 sim.scheduler.runUntil(sim.clock.now() + 1);
                 sim.port->arrive(reply.mid(i, 1));
+                sim.scheduler.runUntil(sim.clock.now() + 1);
                 if (sized)
-                    QVERIFY2(taken.size() >= i, qPrintable(QString::number(i)));
+                    QVERIFY2(taken.isEmpty() == (i + 1 < reply.size()), qPrintable(QString::number(i)));
             }
             if (sized) {
                 QCOMPARE(taken, reply);
@@ -452,8 +462,7 @@ private slots:
         QVERIFY(poll.write("P"));
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
         if (weighingAsked)
-            QVERIFY2(clock.elapsed() >= weighing.replyWait() - 300,
-                QByteArray::number(clock.elapsed()));
+            QVERIFY2(clock.elapsed() >= weighing.replyWait() - 300, QByteArray::number(clock.elapsed()));
         else
             QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
     }
@@ -526,8 +535,8 @@ private slots:
         QFETCH(bool, lent);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
-        peer.addReply("X", SerialPeer::late("x#end", lateMs));
-        peer.addReply("Y", "y#end");
+        peer.addReply("X", SerialPeer::late(headed("x#end"), lateMs));
+        peer.addReply("Y", headed("y#end"));
         SerialLink x;
         SerialLink y;
         x.setCutter(cutEnds);
@@ -544,8 +553,8 @@ private slots:
             SerialLease lease(peer.portName());
         }
         QTRY_COMPARE_WITH_TIMEOUT(yFrames.count(), 1, 10000);
-        QCOMPARE(framesOf(xFrames), QList<QByteArray> { "x" });
-        QCOMPARE(framesOf(yFrames), QList<QByteArray> { "y" });
+        QCOMPARE(framesOf(xFrames), QList<QByteArray> { headed("x") });
+        QCOMPARE(framesOf(yFrames), QList<QByteArray> { headed("y") });
     }
 
     // The pages of one coupler on one line, the module answering in any order, late, with noise
@@ -760,8 +769,8 @@ private slots:
         QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("adapter"));
         QVERIFY(QFile::link(peer.portName(), link));
-        peer.addReply("A", "a#end");
-        peer.addReply("B", "b#end");
+        peer.addReply("A", headed("a#end"));
+        peer.addReply("B", headed("b#end"));
         SerialLink first;
         SerialLink second;
         first.setCutter(cutEnds);
@@ -775,8 +784,8 @@ private slots:
         QVERIFY(second.write("B"));
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count(), 1, 10000);
-        QCOMPARE(firstFrames.at(0).at(0).toByteArray(), QByteArray("a"));
-        QCOMPARE(secondFrames.at(0).at(0).toByteArray(), QByteArray("b"));
+        QCOMPARE(firstFrames.at(0).at(0).toByteArray(), headed("a"));
+        QCOMPARE(secondFrames.at(0).at(0).toByteArray(), headed("b"));
         QCOMPARE(peer.received(), QByteArray("AB"));
         QCOMPARE(SerialPortRegistry::key(relative), peer.portName());
         QCOMPARE(SerialPortRegistry::key(QStringLiteral("serial/by-id/usb-rivudo-none")),

@@ -90,12 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             } else if (s.take != s.bytes.size()) {
                 __builtin_trap();
             }
-            if (s.replyLeft >= 0) {
-                SerialRequest &turn = requests.last();
-                const int limit = turn.replyLeft > 0 ? turn.replyLeft : replySize;
-                if (s.bytes.size() + s.replyLeft != limit || turn.kind != SerialRequest::Turn)
+            // The turn's reply of a known size goes whole, with its check.
+            if (replySize > 0 && s.user == 4) {
+                const SerialFrame::Match m = SerialFrame::at(s.bytes, 0, replySize - 1);
+                if (s.bytes.size() != replySize || m.kind != SerialFrame::Match::Whole || !m.checked)
                     __builtin_trap();
-                turn.replyLeft = s.replyLeft;
             }
             for (SerialRequest &r : requests) {
                 if (r.id == s.answers)

@@ -133,7 +133,12 @@ private slots:
         m_app.reset(new TempAppDir(true));
         registerBuiltinPages();
     }
-    void cleanup() { IoLink_Module::deleteInstance(); }
+    void cleanup()
+    {
+        IoLink_Module::deleteInstance();
+        // A terminal of the next test may get the number of this one's: its line starts afresh.
+        SerialPortRegistry::shutdown();
+    }
 
     // Runs first: the event texts are filled by the first retranslate of any panel.
     void noEventLinesBeforeFirstRetranslate()

@@ -199,6 +199,25 @@ private slots:
             << QByteArray(1, char(SerialFrame::head)) << t0 << qint64(0) << int(Step::Wait) << 0 << quint64(0)
             << quint64(0) << none;
 
+        // A frame names no slot: asked by nobody, it could be the reply of another sub-module of
+        // its type that asked lately, and goes to nobody with a word; past the late time it is the
+        // one user's that takes it.
+        {
+            SerialUserInfo before = weighing(2, false);
+            before.subModule = 2;
+            SerialRequest asked = weighPoll(10, 2, t0 - 400, 1, R::Answered);
+            asked.settled = true;
+            QTest::newRow("a frame asked by nobody after another sub-module asked its type")
+                << QVector<SerialUserInfo> { weighing(1), before } << QVector<SerialRequest> { asked }
+                << reply + endByte << t0 << qint64(0) << int(Step::Undecided) << whole << quint64(0) << quint64(0)
+                << QList<quint64> { 1 };
+            SerialRequest longAgo = weighPoll(10, 2, t0 - SerialMatch::lateMs - 1, 1, R::Answered);
+            longAgo.settled = true;
+            QTest::newRow("a frame asked by nobody long after another sub-module asked its type")
+                << QVector<SerialUserInfo> { weighing(1), before } << QVector<SerialRequest> { longAgo }
+                << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(0) << none;
+        }
+
         // Two users of one sub-module that take the same frame, and no request of it owed.
         QTest::newRow("a frame two users claim")
             << QVector<SerialUserInfo> { weighing(1), weighing(2) } << QVector<SerialRequest>() << reply + endByte << t0
@@ -235,20 +254,50 @@ private slots:
             QTest::newRow("a whole reply of known size its user is owed none of")
                 << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop) << io.size()
                 << quint64(0) << quint64(0) << none;
-            // A count begun at a curve's reply that came in the turn: a whole frame a user takes
-            // where it would go on ends it.
-            SerialRequest astray = ioPoll(12, 3, io.size(), t0 - 20, 2);
-            astray.reply = QByteArray::fromHex("a502000184d717030184d7175a");
-            astray.replyLeft = io.size() - astray.reply.size();
-            QTest::newRow("a count gone astray meets a whole frame")
-                << users << QVector<SerialRequest> { weighPoll(10, 1, t0 - 30, 1), astray } << reply + endByte << t0
-                << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(10) << none;
+            // The late tail of an earlier reply begins with a head, as images often hold one: it
+            // begins no reply of the turn's size (loose bytes, a sign of life to its user), and
+            // what follows it is looked at afresh.
+            const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
+            const QVector<SerialRequest> polled { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
+            QTest::newRow("a reply's tail before a frame")
+                << users << polled << tail + reply + endByte << t0 << qint64(0) << int(Step::Bytes) << tail.size()
+                << quint64(3) << quint64(0) << none;
+            QTest::newRow("a reply's tail before the turn's reply")
+                << users << polled << tail + io << t0 << qint64(0) << int(Step::Bytes) << tail.size() << quint64(3)
+                << quint64(0) << none;
+            QTest::newRow("the first bytes of the turn's reply wait for the rest")
+                << users << polled << io.left(io.size() - 4) << t0 - SerialMatch::holdMs - 10 << qint64(0)
+                << int(Step::Wait) << 0 << quint64(0) << quint64(0) << none;
+            // A module that sends less than its whole image: up to an end byte whose check holds.
+            QByteArray shorter = QByteArray::fromHex("a500020102");
+            const quint16 check = SerialFrame::checkOf(shorter.constData(), shorter.size());
+            shorter.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
+            QTest::newRow("a reply shorter than its size")
+                << users << polled << shorter + io.left(3) << t0 << qint64(0) << int(Step::Bytes) << shorter.size()
+                << quint64(3) << quint64(12) << none;
+            QVector<SerialRequest> expired = polled;
+            expired[1].state = R::Expired;
+            expired[1].sentAt = expired[1].queuedAt = t0 - 300;
+            QTest::newRow("the first bytes of a reply past its wait and quiet long")
+                << users << expired << io.left(2) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 2
+                << quint64(0) << quint64(0) << none;
+            // Still the module's answer (its page refuses it), and nothing in it is a frame.
+            QByteArray damaged = io;
+            damaged[5] = char(damaged.at(5) ^ 0x40);
+            QTest::newRow("a reply of the turn's size whose check fails")
+                << users << polled << damaged << t0 << qint64(0) << int(Step::Bytes) << io.size() << quint64(3)
+                << quint64(12) << none;
         }
         // A user of unknown reply size is answered by its first bytes; one that let go has its
         // request answered all the same, so that it holds nobody else's.
         {
             SerialRequest curve
                 = sent(20, 4, R::Turn, QByteArray::fromHex("a500000100030101005a"), t0 - 100, 1, 1000, R::Abandoned);
+            SerialRequest asked = sent(21, 4, R::Turn, QByteArray::fromHex("a500000100030101005a"), t0 - 100, 1, 1000);
+            QTest::newRow("a stream's message before a turn reply of unknown size")
+                << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { asked }
+                << QByteArray("Rx slot=1 n=5\r\n") << t0 << qint64(0) << int(Step::Bytes) << 15 << quint64(0)
+                << quint64(0) << none;
             QTest::newRow("the reply of a turn user that let go")
                 << QVector<SerialUserInfo> { turnUser(4, 0, false) } << QVector<SerialRequest> { curve }
                 << QByteArray::fromHex("a502000184d717030184d7175a") << t0 << qint64(0) << int(Step::Drop) << 13
@@ -295,6 +344,63 @@ private slots:
         // What it takes is what it hands on: a frame without its end byte.
         if (step.kind != Step::Wait)
             QVERIFY(rx.startsWith(step.bytes));
+    }
+
+    // What the coupler sent (the late tail of an earlier image, the turn's image, a weighing
+    // frame), cut in two anywhere: the image reaches its user whole and answers its request, the
+    // frame reaches the weighing page, and no byte is lost or repeated.
+    void tailImageAndFrameCutAnywhere()
+    {
+        const QByteArray io = ioReply(1);
+        const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
+        const QByteArray frame = weighReply(0, 7);
+        const QByteArray sentBytes = tail + io + frame + endByte;
+        for (int cut = 0; cut <= sentBytes.size(); ++cut) {
+            QVector<SerialUserInfo> users { weighing(1), turnUser(3, io.size()) };
+            QVector<SerialRequest> requests { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
+            QByteArray rx;
+            QByteArray toMonitor;
+            QList<QByteArray> monitorSteps;
+            QList<QByteArray> frames;
+            QByteArray seen;
+            for (const QByteArray &piece : { sentBytes.left(cut), sentBytes.mid(cut) }) {
+                rx += piece;
+                for (;;) {
+                    SerialMatch::Input in;
+                    in.rx = &rx;
+                    in.now = t0;
+                    in.lastBytesAt = t0;
+                    in.users = &users;
+                    in.requests = &requests;
+                    const Step step = SerialMatch::next(in);
+                    if (step.kind == Step::Wait)
+                        break;
+                    if (step.user == 3) {
+                        toMonitor += step.bytes;
+                        monitorSteps << step.bytes;
+                        requests[1].reply += step.bytes;
+                    }
+                    if (step.kind == Step::Frame && step.user == 1)
+                        frames << step.bytes;
+                    for (SerialRequest &r : requests) {
+                        if (r.id == step.answers) {
+                            r.state = SerialRequest::Answered;
+                            r.settled = true;
+                        }
+                    }
+                    seen += rx.left(step.take);
+                    rx.remove(0, step.take);
+                }
+            }
+            const QString where = QStringLiteral("cut at %1").arg(cut);
+            QVERIFY2(seen + rx == sentBytes, qPrintable(where));
+            QVERIFY2(rx.isEmpty(), qPrintable(where));
+            QVERIFY2(monitorSteps.contains(io), qPrintable(where));
+            QVERIFY2(toMonitor == tail + io, qPrintable(where));
+            QVERIFY2(frames == QList<QByteArray> { frame }, qPrintable(where));
+            QVERIFY2(requests[0].state == SerialRequest::Answered && requests[1].state == SerialRequest::Answered,
+                qPrintable(where));
+        }
     }
 };
 

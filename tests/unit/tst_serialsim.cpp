@@ -62,6 +62,7 @@ constexpr int weighCommandWaitMs = 2000;
 constexpr int weighMissLimit = 5;
 constexpr int ioLinkTickMs = 100;
 constexpr int curvePeriodMs = 1000;
+constexpr int ioMonitorWaitMs = 200;
 const QList<quint16> curveNumbers { 0, 3 };
 
 // How long a page whose module fell silent may take to say so (its loss time, with the wait of
@@ -73,7 +74,7 @@ int lossMs(PageKind kind)
     case Factory:
         return (weighMissLimit + 1) * weighPollWaitMs + 2 * weighTickMs;
     case IoMonitor:
-        return 10 * 200 + 200;
+        return 10 * ioMonitorWaitMs + 200;
     case CurvePage:
         return 3 * curvePeriodMs + 400;
     default:
@@ -142,6 +143,8 @@ public:
     QList<qint64> shown;
     QList<qint64> said;
     qint64 heardAt = -1;
+    // When a request of it last went out.
+    qint64 askedAt = -1;
     QList<Command> commands;
     // Every link id it has had: a request of any of them on the wire is this page's.
     QSet<quint64> linkIds;
@@ -241,6 +244,7 @@ public:
     // The second weighing sub-module's page linked at some time.
     bool secondLinked = false;
     bool curveLinked = false;
+    bool ioMonitorLinked = false;
 
     // A scan or a download and how it went.
     struct Lease
@@ -364,7 +368,7 @@ void SimPage::makeLink()
         link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         break;
     case IoMonitor:
-        link->setReplyWait(200);
+        link->setReplyWait(ioMonitorWaitMs);
         link->setReplySize(SimCoupler::ioReplySize());
         break;
     case CurvePage:
@@ -394,8 +398,16 @@ void SimPage::wire(SerialLink *link)
         if (m_linked)
             m_count = 0;
     });
+    // A frame nobody asked for could be another weighing module's while that one's request may
+    // still be answered: the page is told instead. Otherwise there is no doubt to tell of.
     connect(link, &SerialLink::replyUndecided, this, [this](const QString &text) {
-        m_schedule->violation(QStringLiteral("the %1 was told a reply was undecided: %2").arg(name(), text));
+        bool doubt = false;
+        for (const SimPage *other : qAsConst(m_schedule->pages))
+            doubt = doubt
+                || (weighs() && other->weighs() && other->subModule != subModule && other->askedAt >= 0
+                    && now() - other->askedAt < SerialRequest::lateMs);
+        if (!doubt)
+            m_schedule->violation(QStringLiteral("the %1 was told a reply was undecided: %2").arg(name(), text));
     });
 }
 
@@ -428,6 +440,8 @@ void SimPage::link()
         m_schedule->secondLinked = true;
     if (kind == CurvePage)
         m_schedule->curveLinked = true;
+    if (kind == IoMonitor)
+        m_schedule->ioMonitorLinked = true;
     m_linked = true;
     m_count = 0;
     m_problem.clear();
@@ -654,6 +668,7 @@ quint32 SimPage::keyOf(const QByteArray &wire) const
 
 void SimPage::asked(const QByteArray &bytes)
 {
+    askedAt = now();
     if (m_leftId)
         m_sentBytes.insert(m_leftId, bytes);
     m_leftId = 0;
@@ -711,8 +726,9 @@ void SimPage::ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QS
     if (weighs()) {
         if (outcome == SerialLink::Answered)
             m_count = 0;
-        if (!sent && !m_opening
-            && (outcome == SerialLink::Failed || outcome == SerialLink::Expired || outcome == SerialLink::Replaced))
+        // As the weighing link counts: kept back by its own unanswered request (expired unsent),
+        // or failed; not while another page's request held its words.
+        if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
             ++m_count;
         return;
     }
@@ -1171,6 +1187,9 @@ void Schedule::checkLosses()
             loss += SerialRequest::lateMs;
         if (page->kind == IoMonitor && curveLinked)
             loss += SerialRequest::lateMs + curvePeriodMs;
+        // Each curve request may wait for the I/O monitor's awaited one (its replies read alike).
+        if (page->kind == CurvePage && ioMonitorLinked)
+            loss += 3 * ioMonitorWaitMs;
         qint64 since = silentAt[page->module];
         if (unplugAt >= 0 && (since < 0 || unplugAt < since))
             since = unplugAt;
