@@ -196,24 +196,16 @@ const Request *firstOwed(const Input &in, const Request *turn)
     return first;
 }
 
-// Whether a turn-taking user's reply so far is whole: by its size and check when it knows its
-// size, at its first bytes when it does not.
-bool replyWhole(const SerialUserInfo *u, const QByteArray &reply)
-{
-    if (!u || u->replySize <= 0)
-        return !reply.isEmpty();
-    const SerialFrame::Match m = SerialFrame::at(reply, 0, u->replySize - 1);
-    return m.kind == SerialFrame::Match::Whole && m.checked;
-}
-
 // The size bytes at the front that no frame holds: the turn's whose request went out last while
 // a reply to it is owed, else nobody's (what listeners hear).
 Step turnBytes(const Input &in, const Request *turn, int size)
 {
     const QByteArray bytes = in.rx->left(size);
     // The rest of a reply of no known size, still coming, is its user's.
-    if (turn && turn->replyRunsOn && !turn->owed(in.now))
-        return bytesStep(isPresent(in, turn->user) ? Step::Bytes : Step::Drop, bytes, isPresent(in, turn->user) ? turn->user : 0);
+    if (turn && turn->replyRunsOn && !turn->owed(in.now)) {
+        const bool present = isPresent(in, turn->user);
+        return bytesStep(present ? Step::Bytes : Step::Drop, bytes, present ? turn->user : 0);
+    }
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
     const SerialUserInfo *u = userOf(in, turn->user);
@@ -231,8 +223,10 @@ Step turnBytes(const Input &in, const Request *turn, int size)
     // Past its wait a user whose replies have a known size gets no more than those.
     if (!turn->inFlight(in.now) && sized)
         return bytesStep(Step::Bytes, bytes, 0);
+    // A reply of a known size answers only whole; loose bytes are a sign of life to its user.
+    // Any other is answered by its first bytes.
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
-    if (replyWhole(u, turn->reply + bytes))
+    if (!sized)
         s.answers = first->id;
     // A user that let go: its reply is nobody's, and what it answers is settled all the same.
     if (!isPresent(in, turn->user)) {
@@ -454,10 +448,9 @@ Step next(const Input &in)
                 undecided = h;
             continue;
         }
-        // The turn's reply of a known size: its size from a head that came after its user's
-        // oldest request owed a reply went out, with its check. What it holds is never looked at
-        // for frames: while it may still be coming here, it waits; a head where none is whole
-        // begins none.
+        // The turn's reply of a known size, from a head that came after its user's oldest request
+        // owed a reply went out. What it holds is never looked at for frames: while it may still
+        // be coming here, it waits; a head where none is whole begins none.
         if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
             const int size = sizedReplyAt(rx, h, replySize);
             const bool coming = size == 0 && SerialFrame::at(rx, h, replySize - 1).kind == SerialFrame::Match::Part
