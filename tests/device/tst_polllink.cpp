@@ -511,10 +511,11 @@ private slots:
         };
 
         // The coupler's IO-Link master and weighing module, asked all the time by their users.
+        // Before the links: a link that lets go may still hand the others what it read.
+        int framedFrames = 0;
         SerialLink ioLink;
         SerialLink weighing;
         QTimer framedTicker;
-        int framedFrames = 0;
         if (framedUsers) {
             peer.addDevice(std::make_shared<FakeWeighing>());
             peer.addDevice(std::make_shared<FakeIoLinkMaster>());

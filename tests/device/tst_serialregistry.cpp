@@ -300,13 +300,14 @@ private slots:
         QVERIFY(peer.isOpen());
         peer.addReply("A", SerialPeer::late(headed("a#end"), 150));
         peer.addReply("B", headed("b#end"));
+        // Before the links: a link that lets go may still hand the others what it read.
+        QByteArray sentAtFirstReply;
         SerialLink first;
         SerialLink second;
         first.setCutter(cutEnds);
         second.setCutter(cutEnds);
         QSignalSpy firstFrames(&first, &SerialLink::frameReceived);
         QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
-        QByteArray sentAtFirstReply;
         connect(&first, &SerialLink::frameReceived, this, [&] { sentAtFirstReply = peer.received(); });
         QVERIFY(first.open(peer.portName()));
         QVERIFY(second.open(peer.portName()));
@@ -584,6 +585,12 @@ private slots:
         peer.addDevice(device);
 
         enum { IoLink, Weighing, Factory, Poll, Kinds };
+        // Before the links: a link that lets go may still hand the others what it read.
+        // What each user asked, by token: the frame that asked, or the poll's token.
+        QHash<QByteArray, QByteArray> asked[Kinds];
+        QList<QByteArray> got[Kinds];
+        QSet<QByteArray> seen;
+        int wrong = 0;
         SerialLink users[Kinds];
         users[IoLink].setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
         users[Weighing].setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
@@ -594,11 +601,6 @@ private slots:
         // answers cost no more than a poll's wait.
         for (int kind : { IoLink, Weighing, Factory })
             users[kind].setReplyWait(300);
-        // What each user asked, by token: the frame that asked, or the poll's token.
-        QHash<QByteArray, QByteArray> asked[Kinds];
-        QList<QByteArray> got[Kinds];
-        QSet<QByteArray> seen;
-        int wrong = 0;
         for (int kind = 0; kind < Kinds; ++kind) {
             QVERIFY(users[kind].open(peer.portName()));
             connect(&users[kind], &SerialLink::frameReceived, this, [&, kind](const QByteArray &frame) {
