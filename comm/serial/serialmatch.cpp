@@ -208,26 +208,19 @@ Step turnBytes(const Input &in, const Request *turn, int size)
     }
     if (!turn || !turn->owed(in.now))
         return bytesStep(Step::Bytes, bytes, 0);
+    // A user whose replies have a known size gets those whole (the line tells who hears the bytes
+    // that are none); a page's reply begins with a frame head, so loose bytes before it are
+    // everybody's who listens (a stream's message, the rest of a reply of no known size).
     const SerialUserInfo *u = userOf(in, turn->user);
-    const bool sized = u && u->replySize > 0;
-    // A page's reply begins with a frame head: loose bytes before it are everybody's who listens
-    // (a stream's message, the rest of a reply of no known size).
-    if (turn->reply.isEmpty() && quint8(bytes.at(0)) != SerialFrame::head)
+    if ((u && u->replySize > 0) || (turn->reply.isEmpty() && quint8(bytes.at(0)) != SerialFrame::head))
         return bytesStep(Step::Bytes, bytes, 0);
-    // A reply of a known size answers the oldest request of its user owed one; any other the one
-    // that went out last. What came before that went out is none of it.
-    const Request *first = sized ? firstOwed(in, turn) : turn;
-    const qint64 early = first->replyFrom - in.rxAt;
+    // Any other reply answers the request that went out last by its first bytes; what came before
+    // that went out is none of it.
+    const qint64 early = turn->replyFrom - in.rxAt;
     if (early > 0)
         return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
-    // Past its wait a user whose replies have a known size gets no more than those.
-    if (!turn->inFlight(in.now) && sized)
-        return bytesStep(Step::Bytes, bytes, 0);
-    // A reply of a known size answers only whole; loose bytes are a sign of life to its user.
-    // Any other is answered by its first bytes.
     Step s = bytesStep(Step::Bytes, bytes, turn->user);
-    if (!sized)
-        s.answers = first->id;
+    s.answers = turn->id;
     // A user that let go: its reply is nobody's, and what it answers is settled all the same.
     if (!isPresent(in, turn->user)) {
         s.kind = Step::Drop;

@@ -58,9 +58,9 @@ struct SerialUserInfo
 // - While a scan or a download holds the line, a whole frame (told by SerialFrame) at the front
 //   before its answer has begun, after an answer marked by "end" has ended, or anywhere in an
 //   answer without such a mark, is a page's; every other byte is the borrower's answer.
-// - Other bytes are the turn's whose request went out last while a reply to it is owed (of a
-//   known size: while awaited; of none: from a frame head on), else everybody's who listens (and
-//   a sign of life to the framed users).
+// - Other bytes are the turn's whose request went out last while a reply to it is owed, when its
+//   replies have no known size, from a frame head on; else everybody's who listens (with none, a
+//   sign of life to the framed users and to a user awaiting a reply of a known size).
 namespace SerialMatch {
 
 // How long the first bytes of a frame wait for the rest while nothing of its type is owed, and

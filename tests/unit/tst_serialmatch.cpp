@@ -255,15 +255,15 @@ private slots:
                 << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop) << io.size()
                 << quint64(0) << quint64(0) << none;
             // The late tail of an earlier reply begins with a head, as images often hold one: it
-            // begins no reply of the turn's size (loose bytes, a sign of life to its user), and
-            // what follows it is looked at afresh.
+            // begins no reply of the turn's size (what listeners hear), and what follows it is
+            // looked at afresh.
             const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
             const QVector<SerialRequest> polled { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
             QTest::newRow("a reply's tail before a frame")
                 << users << polled << tail + reply + endByte << t0 << qint64(0) << int(Step::Bytes) << tail.size()
-                << quint64(3) << quint64(0) << none;
+                << quint64(0) << quint64(0) << none;
             QTest::newRow("a reply's tail before the turn's reply")
-                << users << polled << tail + io << t0 << qint64(0) << int(Step::Bytes) << tail.size() << quint64(3)
+                << users << polled << tail + io << t0 << qint64(0) << int(Step::Bytes) << tail.size() << quint64(0)
                 << quint64(0) << none;
             QTest::newRow("the first bytes of the turn's reply wait for the rest")
                 << users << polled << io.left(io.size() - 4) << t0 - SerialMatch::holdMs - 10 << qint64(0)
@@ -396,7 +396,7 @@ private slots:
             QVERIFY2(seen + rx == sentBytes, qPrintable(where));
             QVERIFY2(rx.isEmpty(), qPrintable(where));
             QVERIFY2(monitorSteps.contains(io), qPrintable(where));
-            QVERIFY2(toMonitor == tail + io, qPrintable(where));
+            QVERIFY2(toMonitor == io, qPrintable(where));
             QVERIFY2(frames == QList<QByteArray> { frame }, qPrintable(where));
             QVERIFY2(requests[0].state == SerialRequest::Answered && requests[1].state == SerialRequest::Answered,
                 qPrintable(where));
