@@ -11,6 +11,7 @@
 #include "menubase.h"
 #include "module.h"
 #include "moduleinfoform.h"
+#include "multilinetabstyle.h"
 #include "openinfodialog.h"
 #include "pageholderstyle.h"
 #include "packageimport.h"
@@ -135,6 +136,11 @@ MainWindow::MainWindow(QWidget *parent)
     auto *tabStyle = new CustomTabStyle;
     tabStyle->setParent(this);
     ui->tabWidget->tabBar()->setStyle(tabStyle);
+    // The information panel's tab may break its text into lines: the English one does, so that on
+    // a laptop's screen the panel need not take height the pages need.
+    auto *infoTabStyle = new MultiLineTabStyle;
+    infoTabStyle->setParent(this);
+    ui->tabWidget_3->tabBar()->setStyle(infoTabStyle);
     // Pages are built at their first show, so what the page area needs is known only then.
     ui->tabWidget->installEventFilter(this);
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::fitPageArea);
@@ -339,11 +345,13 @@ void MainWindow::changeEvent(QEvent *event)
         ui->mouleparam->retranslate();
         readLogoInfo();
         fitInfoPanel();
+        // The information panel's tab text has a new length.
+        fitPageArea();
     }
 }
 
 // The information panel scrolls when the window is too short for it, so none of its groups is
-// squeezed; it is 350 pixels wide unless its fields and the scroll bar need more.
+// squeezed; it is 350 pixels wide unless its fields, the scroll bar and its tab need more.
 void MainWindow::fitInfoPanel()
 {
     const int bar = ui->infoScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
@@ -438,8 +446,10 @@ void MainWindow::fitPageArea()
     constexpr int panelLeast = 320;
     const int topChrome = ui->groupBox->minimumSizeHint().height()
         - qMax(ui->tabWidget_3->minimumHeight(), ui->tabWidget_main->minimumSizeHint().height());
-    const int panel
-        = qBound(ui->tabWidget_3->minimumSizeHint().height(), split - chrome - leastHeight - topChrome, panelLeast);
+    // Its tab runs down its side: the panel is never shorter than the tab's whole text.
+    const int panelNeed
+        = qMax(ui->tabWidget_3->minimumSizeHint().height(), TextFit::tabBarLength(ui->tabWidget_3->tabBar()));
+    const int panel = qBound(panelNeed, split - chrome - leastHeight - topChrome, panelLeast);
     if (ui->tabWidget_3->minimumHeight() != panel)
         ui->tabWidget_3->setMinimumHeight(panel);
     const int room = split - ui->groupBox->minimumSizeHint().height();

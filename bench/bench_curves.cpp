@@ -145,7 +145,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    // A replot takes a few milliseconds and the goal is within a fifth of the bare plot's: the
+    // ratio is of medians of enough runs that the few the machine disturbs do not move them.
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 9;
     scenario(QStringLiteral("10 min"), int(600 / period), runs);
     scenario(QStringLiteral("1 hour"), int(3600 / period), runs);
     return 0;

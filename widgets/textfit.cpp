@@ -9,6 +9,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QTabBar>
 
 namespace {
 // QLineEdit keeps this many pixels free on each side of its text, and one for the cursor.
@@ -114,5 +115,22 @@ int labelWidth(QLabel *label, const QStringList &texts)
     else if (label->indent() < 0 && label->frameWidth() > 0)
         around += fm.horizontalAdvance(QLatin1Char('x')) / 2;
     return widest(fm, texts) + around;
+}
+
+int tabBarLength(QTabBar *bar)
+{
+    bar->ensurePolished();
+    // The bar asks for every tab at its full text; only the room it is given makes it scroll or
+    // elide.
+    const QSize whole = bar->sizeHint();
+    switch (bar->shape()) {
+    case QTabBar::RoundedWest:
+    case QTabBar::RoundedEast:
+    case QTabBar::TriangularWest:
+    case QTabBar::TriangularEast:
+        return whole.height();
+    default:
+        return whole.width();
+    }
 }
 }

@@ -692,7 +692,8 @@ Saving the project and downloading parameters give each sub-module exactly its d
     </message>
     <message>
         <source>模块参数</source>
-        <translation>Module Information</translation>
+        <translation>Module
+Information</translation>
     </message>
     <message>
         <source>失败</source>

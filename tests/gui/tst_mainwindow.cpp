@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(child<QPushButton>(&w, "pushButton_down")->toolTip(),
             QStringLiteral("<html><head/><body><p>Down Parameter</p></body></html>"));
         QCOMPARE(combo->toolTip(), QStringLiteral("Language Support"));
-        QCOMPARE(child<QTabWidget>(&w, "tabWidget_3")->tabText(0), QStringLiteral("Module Information"));
+        QCOMPARE(child<QTabWidget>(&w, "tabWidget_3")->tabText(0), QStringLiteral("Module\nInformation"));
 
         combo->setCurrentIndex(0);
         QCoreApplication::processEvents();

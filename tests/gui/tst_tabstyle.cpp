@@ -1,4 +1,5 @@
 #include "customtabstyle.h"
+#include "multilinetabstyle.h"
 #include "pageholderstyle.h"
 #include "testsupport.h"
 
@@ -237,6 +238,56 @@ private slots:
         const QRect other = tabs.tabBar()->tabRect(1);
         QCOMPARE(bar.pixelColor(selected.left() + 5, selected.center().y()), QColor(178, 171, 255));
         QCOMPARE(bar.pixelColor(other.left() + 5, other.center().y()), QColor(14, 106, 175));
+    }
+
+    // A tab of a text in lines is as thick as all its lines, with the room a tab of one line has
+    // around its line, whichever side the tabs stand on; along the tab it is as long as the
+    // longest line needs.
+    void multiLineTabs_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QString>("text");
+        const QList<QPair<const char *, QTabBar::Shape>> shapes { { "east", QTabBar::RoundedEast },
+            { "west", QTabBar::RoundedWest }, { "north", QTabBar::RoundedNorth }, { "south", QTabBar::RoundedSouth } };
+        for (const auto &shape : shapes) {
+            QTest::newRow(QByteArray(shape.first).append(", one line").constData())
+                << int(shape.second) << "Module Information";
+            QTest::newRow(QByteArray(shape.first).append(", two lines").constData())
+                << int(shape.second) << "Module\nInformation";
+            QTest::newRow(QByteArray(shape.first).append(", three lines").constData())
+                << int(shape.second) << QString::fromUtf8("模块\n参数\nIO");
+        }
+    }
+
+    void multiLineTabs()
+    {
+        QFETCH(int, shape);
+        QFETCH(QString, text);
+
+        MultiLineTabStyle style;
+        QTabBar bar;
+        bar.setShape(QTabBar::Shape(shape));
+        bar.setStyle(&style);
+        bar.addTab(text);
+        QTabBar oneLine;
+        oneLine.setShape(QTabBar::Shape(shape));
+        oneLine.addTab(QStringLiteral("x"));
+        const bool turned = shape == QTabBar::RoundedEast || shape == QTabBar::RoundedWest;
+        const auto across = [turned](const QSize &s) { return turned ? s.width() : s.height(); };
+        const auto along = [turned](const QSize &s) { return turned ? s.height() : s.width(); };
+
+        const QFontMetrics fm = bar.fontMetrics();
+        const QSize lines = fm.size(Qt::TextShowMnemonic, text);
+        const int room = across(oneLine.sizeHint()) - fm.height();
+        QCOMPARE(across(bar.sizeHint()), lines.height() + room);
+        QVERIFY(along(bar.sizeHint()) >= lines.width());
+        if (!text.contains(QLatin1Char('\n'))) {
+            // A tab of one line keeps the base style's size.
+            QTabBar plain;
+            plain.setShape(QTabBar::Shape(shape));
+            plain.addTab(text);
+            QCOMPARE(bar.sizeHint(), plain.sizeHint());
+        }
     }
 };
 

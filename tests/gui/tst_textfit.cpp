@@ -1,11 +1,11 @@
 // Texts that must not be clipped, in both languages, on a 1600 x 1000 and a 1366 x 768 desktop:
-// the page tabs, the module information panel, the I/O monitor's and the gateway tables' headers
-// and the fields of imported rows, the remote link table, the names of the picture row, the temperature page's
-// channel choices, the curve windows, the temperature debug window (in English without a Chinese
-// text), the scan dialog (its arrow and address fields), the firmware dialog, the IO-Link copy
-// buttons, the weighing panel (whole, not cut by a scroll area of its own) and every parameter
-// name of every example description on its General page. Each case also leaves a screenshot
-// beside the test program.
+// the page tabs, the module information panel and its side tab, the I/O monitor's and the gateway
+// tables' headers and the fields of imported rows, the remote link table, the names of the picture
+// row, the temperature page's channel choices, the curve windows, the temperature debug window (in
+// English without a Chinese text), the scan dialog (its arrow and address fields), the firmware
+// dialog, the IO-Link copy buttons, the weighing panel (whole, not cut by a scroll area of its
+// own) and every parameter name of every example description on its General page. Each case also
+// leaves a screenshot beside the test program.
 #include "apppaths.h"
 #include "downdialog.h"
 #include "ecatmodbusconfig.h"
@@ -38,6 +38,7 @@
 #include "xlsxwriter.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -53,10 +54,12 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -293,6 +296,46 @@ public:
                         .arg(tile.height()));
         }
     }
+    // The tabs of a tab widget, each whole: no scroll arrows beside them, each tile whole in the
+    // bar and the bar in the tab widget, each tile as thick as its text's lines, and each text as
+    // long as the room the style leaves it along its tile, which the bar measures before it elides.
+    void sideTabs(QTabWidget *tabs, const QString &where)
+    {
+        QTabBar *bar = tabs->tabBar();
+        for (QToolButton *arrow : bar->findChildren<QToolButton *>())
+            if (arrow->isVisible())
+                add(where, arrow->objectName(), QStringLiteral("is shown"));
+        if (!tabs->rect().contains(bar->geometry()))
+            add(where, tabs->objectName(),
+                QStringLiteral("is %1 px high, its tab bar %2 px").arg(tabs->height()).arg(bar->height()));
+        const QFontMetrics fm = bar->fontMetrics();
+        const bool turned = bar->shape() == QTabBar::RoundedEast || bar->shape() == QTabBar::RoundedWest
+            || bar->shape() == QTabBar::TriangularEast || bar->shape() == QTabBar::TriangularWest;
+        for (int i = 0; i < bar->count(); ++i) {
+            const QString text = bar->tabText(i);
+            QStyleOptionTab opt;
+            opt.initFrom(bar);
+            opt.shape = bar->shape();
+            opt.text = text;
+            opt.rect = bar->tabRect(i);
+            if (i == bar->currentIndex())
+                opt.state |= QStyle::State_Selected;
+            // The style lays a turned tab out upright: the room's width runs along the tab.
+            const QRect room = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+            const QSize tile = turned ? opt.rect.size().transposed() : opt.rect.size();
+            const QSize needed = fm.size(Qt::TextShowMnemonic, text);
+            if (!bar->rect().contains(opt.rect))
+                add(where, text, QStringLiteral("is cut by its %1x%2 tab bar").arg(bar->width()).arg(bar->height()));
+            if (needed.width() > room.width() || needed.height() > tile.height())
+                add(where, text,
+                    QStringLiteral("needs %1 px along, %2 across; has %3 along a %4 x %5 tile")
+                        .arg(needed.width())
+                        .arg(needed.height())
+                        .arg(room.width())
+                        .arg(tile.width())
+                        .arg(tile.height()));
+        }
+    }
     // A panel that scrolls up and down only: nothing of it past its parent's sides.
     void sides(QWidget *w, const QString &where)
     {
@@ -377,7 +420,8 @@ class TestTextFit : public QObject
     // gateway, a temperature controller, two Modbus gateways and a remote link master, in language,
     // at size. switched: the scan ran in Chinese and the language was changed after it; otherwise
     // the program was started in language (pages that keep the texts they were made with differ).
-    MainWindow &window(int language, const QSize &size, bool switched)
+    // Without scan, the window as the program starts, nothing scanned.
+    MainWindow &window(int language, const QSize &size, bool switched, bool scan = true)
     {
         m_window.reset();
         m_dir.reset(new TempAppDir(true));
@@ -389,19 +433,21 @@ class TestTextFit : public QObject
             w.setLanguage(language);
             QCoreApplication::processEvents();
         }
-        w.readDevicestype();
-        w.readSublistmap();
-        w.Startnewscan(QStringLiteral("eth"));
-        const QList<QPair<QString, QList<int>>> modules { { "RVE-C100", { 101, 102, 111, 112, 121, 131 } },
-            { "RVG-M300", {} }, { "RVT-C800", { 111 } }, { "RVE-C150", {} }, { "RVE-C200", {} }, { "RVG-E400", {} },
-            { "RVE-C110", {} } };
-        for (int i = 0; i < modules.size(); ++i) {
-            FakeModule fake(QStringLiteral("127.0.0.%1").arg(i + 2));
-            fake.setModuleType(modules.at(i).first);
-            fake.setSubmoduleIds(modules.at(i).second);
-            feed(w, fake);
+        if (scan) {
+            w.readDevicestype();
+            w.readSublistmap();
+            w.Startnewscan(QStringLiteral("eth"));
+            const QList<QPair<QString, QList<int>>> modules { { "RVE-C100", { 101, 102, 111, 112, 121, 131 } },
+                { "RVG-M300", {} }, { "RVT-C800", { 111 } }, { "RVE-C150", {} }, { "RVE-C200", {} }, { "RVG-E400", {} },
+                { "RVE-C110", {} } };
+            for (int i = 0; i < modules.size(); ++i) {
+                FakeModule fake(QStringLiteral("127.0.0.%1").arg(i + 2));
+                fake.setModuleType(modules.at(i).first);
+                fake.setSubmoduleIds(modules.at(i).second);
+                feed(w, fake);
+            }
+            w.Endscan();
         }
-        w.Endscan();
         w.setLanguage(language);
         QCoreApplication::processEvents();
         w.show();
@@ -644,6 +690,76 @@ private slots:
         for (const QString &problem : qAsConst(fit.problems))
             qWarning("%s", qPrintable(problem));
         QVERIFY(fit.problems.isEmpty());
+    }
+
+    void infoTabWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("then");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("scan");
+        QTest::addColumn<qreal>("fontScale");
+        struct Case
+        {
+            const char *name;
+            int language;
+            int then;
+            QSize size;
+        };
+        const Case cases[] = { { "Chinese 1366x768", 0, 0, { 1366, 768 } }, { "English 1366x768", 1, 1, { 1366, 768 } },
+            { "English after Chinese, shown, 1366x768", 0, 1, { 1366, 768 } },
+            { "Chinese after English, shown, 1366x768", 1, 0, { 1366, 768 } },
+            { "English 1600x1000", 1, 1, { 1600, 1000 } } };
+        for (bool scan : { false, true }) {
+            for (const Case &c : cases) {
+                const QByteArray name = QByteArray(c.name) + (scan ? ", after a scan" : ", nothing scanned");
+                QTest::newRow(name.constData()) << c.language << c.then << c.size << scan << 1.0;
+            }
+        }
+        // A larger system font makes the tab longer than the panel is otherwise high.
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray name = QByteArray(cases[i].name) + ", larger font";
+            QTest::newRow(name.constData()) << cases[i].language << cases[i].then << cases[i].size << false << 1.4;
+        }
+    }
+
+    // The module information panel's tab, down the panel's side, shows its text whole; then: the
+    // language chosen while the window is shown.
+    void infoTabWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(int, then);
+        QFETCH(QSize, size);
+        QFETCH(bool, scan);
+        QFETCH(qreal, fontScale);
+        struct FontBack
+        {
+            QFont font = QApplication::font();
+            ~FontBack() { QApplication::setFont(font); }
+        } fontBack;
+        QVERIFY(fontBack.font.pointSizeF() > 0);
+        QFont font = fontBack.font;
+        font.setPointSizeF(font.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        MainWindow &w = window(language, size, false, scan);
+        if (then != language) {
+            w.setLanguage(then);
+            QCoreApplication::processEvents();
+        }
+        auto *tabs = child<QTabWidget>(&w, "tabWidget_3");
+        QCOMPARE(tabs->tabText(0), then ? QStringLiteral("Module\nInformation") : QStringLiteral("模块参数"));
+        QVERIFY(tabs->tabBar()->shape() == QTabBar::RoundedEast);
+        QCOMPARE(tabs->tabBar()->font(), font);
+        Fit fit;
+        fit.sideTabs(tabs, QStringLiteral("module information"));
+        const QString shot = QStringLiteral("info_tab%1%2%3")
+                                 .arg(then == language ? QString() : QStringLiteral("_switched"))
+                                 .arg(scan ? QStringLiteral("_scanned") : QString())
+                                 .arg(fontScale > 1 ? QStringLiteral("_larger") : QString());
+        QVERIFY(w.grab().save(shotName(shot, then, size)));
+        for (const QString &problem : qAsConst(fit.problems))
+            qWarning("%s", qPrintable(problem));
+        QVERIFY2(fit.problems.isEmpty(), qPrintable(QStringLiteral("%1 texts do not fit").arg(fit.problems.size())));
     }
 
     void texts_data()
