@@ -128,9 +128,38 @@ QString IoLink_Module::noteFor(const modulebase *owner) const
     const modulebase *holder = getModule();
     if (!holder || !owner)
         return QString();
-    if (holder == owner)
+    if (holder != owner)
+        return tr("未更新：连接正用于%1").arg(holder->treeName());
+    const QString port = uart ? m_portName : resolvePortName();
+    if (port.isEmpty())
+        return tr("未更新：IO-Link需要串口连接");
+    if (uart && uart->isPaused())
+        return tr("串口%1正被扫描或下载使用，数值暂停更新").arg(port);
+    switch (m_linkState) {
+    case Answering:
         return tr("实时数据来自%1").arg(holder->treeName());
-    return tr("未更新：连接正用于%1").arg(holder->treeName());
+    case Silent:
+        return tr("未更新：串口%1上的IO-Link主站无应答").arg(port);
+    case Failed:
+        return tr("未更新：%1").arg(m_linkProblem);
+    case NotAsked:
+        break;
+    }
+    return QString();
+}
+
+bool IoLink_Module::isLiveFor(const modulebase *owner) const
+{
+    return owner && getModule() == owner && uart && !uart->isPaused() && m_linkState == Answering;
+}
+
+void IoLink_Module::setLinkState(LinkState state, const QString &problem)
+{
+    if (state == m_linkState && problem == m_linkProblem)
+        return;
+    m_linkState = state;
+    m_linkProblem = problem;
+    emit holderChanged();
 }
 
 void IoLink_Module::rebuildFrameMap()
@@ -215,6 +244,7 @@ void IoLink_Module::closePort()
     uart = nullptr;
     dataRecive.clear();
     m_handed.clear();
+    setLinkState(NotAsked);
 }
 
 bool IoLink_Module::event(QEvent *e)
@@ -239,6 +269,7 @@ void IoLink_Module::sendStep()
         if (portName.isEmpty()) {
             unsent(sendQueue.takeFirst(), noSerialLinkText());
             s_lastSendTime.start();
+            emit holderChanged();
             return;
         }
         auto *link = new SerialLink(this);
@@ -252,10 +283,14 @@ void IoLink_Module::sendStep()
             delete link;
             unsent(sendQueue.takeFirst(), problem);
             s_lastSendTime.start();
+            setLinkState(Failed, problem);
             return;
         }
         uart = link;
         connect(uart, &SerialLink::frameReceived, this, &IoLink_Module::com_messageReceive);
+        // The cable pulled, the port gone: the pages' values are no longer live.
+        connect(uart, &SerialLink::linkError, this, [this](const QString &message) { setLinkState(Failed, message); });
+        connect(uart, &SerialLink::pausedChanged, this, &IoLink_Module::holderChanged);
         // A request that is not answered within its wait, is withdrawn or fails after it was
         // handed over (the port gone while it waited or was awaited) is said on its frame.
         connect(uart, &SerialLink::requestEnded, this,
@@ -263,10 +298,12 @@ void IoLink_Module::sendStep()
                 const QByteArray frame = m_handed.take(id);
                 if (frame.isEmpty())
                     return;
-                if (outcome == SerialLink::Expired && sent)
+                if (outcome == SerialLink::Expired && sent) {
                     unsent(frame, tr("IO-Link主站在%1毫秒内未应答").arg(uart->replyWait()));
-                else if (outcome == SerialLink::Failed || outcome == SerialLink::Withdrawn)
+                    setLinkState(Silent);
+                } else if (outcome == SerialLink::Failed || outcome == SerialLink::Withdrawn) {
                     unsent(frame, reason);
+                }
             });
         m_portName = portName;
     }
@@ -277,6 +314,7 @@ void IoLink_Module::sendStep()
     const quint64 id = uart->send(char(PlugFrame::requestPrefix) + frame);
     if (!id) {
         unsent(frame, uart->lastError());
+        setLinkState(Failed, uart->lastError());
         return;
     }
     m_handed.insert(id, frame);
@@ -337,8 +375,12 @@ int IoLink_Module::claimReply(const QByteArray &frameSoFar)
 void IoLink_Module::com_messageReceive(const QByteArray &frame)
 {
     // The line hands over whole frames, cut by the size their command gives.
-    if (uart)
-        dispatchFrame(frame);
+    if (!uart)
+        return;
+    IoLinkReply reply;
+    if (parseReply(frame, &reply))
+        setLinkState(Answering);
+    dispatchFrame(frame);
 }
 
 bool IoLink_Module::checkSum(const QByteArray &frame) const

@@ -85,8 +85,10 @@ public:
     // empty; pages check it before they change anything for a request.
     QString unreachableReason() const;
     static QString noSerialLinkText();
-    // What a page of owner says of the link: whose values are live.
+    // What a page of owner says of the link: whether its values are live, and if not, why.
     QString noteFor(const modulebase *owner) const;
+    // The master of owner answers on its serial link now: its pages show live values.
+    bool isLiveFor(const modulebase *owner) const;
     // False, after telling the user in a box over page, when requests cannot reach the master.
     static bool reachable(QWidget *page);
     // The size of the IO-Link reply whose first bytes are frameSoFar (head first): 0 while they
@@ -113,7 +115,7 @@ public:
     QByteArray dataRecive;
 
 signals:
-    // The link serves another master now.
+    // The link serves another master now, or what it can say of its master changed.
     void holderChanged();
 
 protected:
@@ -135,7 +137,13 @@ private:
     // What the master before loses as the link passes to module.
     void passTo(const modulebase *module);
 
+    // What the serial link to the master is known to do.
+    enum LinkState { NotAsked, Answering, Silent, Failed };
+    void setLinkState(LinkState state, const QString &problem = QString());
+
     modulebase *m_module = nullptr;
+    LinkState m_linkState = NotAsked;
+    QString m_linkProblem;
     // Guards m_module when it is a QObject (every module and sub-module of the program is).
     mutable QPointer<QObject> m_moduleGuard;
     mutable bool m_guarded = false;

@@ -4,39 +4,65 @@
 #include "iolink_module.h"
 #include "menubase.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace IoLinkPages {
 
 namespace {
 
-// The note beside a page's tabs that says whose values the link serves.
+// The note beside a page's tabs that says whether its values are live, and if not why. It takes
+// no room from the port tabs: a reason longer than the room left beside them is shortened, and
+// shown whole as its tooltip.
 class LinkNote : public QLabel
 {
 public:
-    explicit LinkNote(menubase *page)
+    LinkNote(menubase *page, QTabWidget *tabs)
         : QLabel(page)
         , m_page(page)
+        , m_tabs(tabs)
     {
         setObjectName(QStringLiteral("label_iolink"));
         setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setContentsMargins(4, 0, 12, 0);
+        tabs->installEventFilter(this);
         hide();
     }
 
     void update()
     {
         const IoLink_Module *link = IoLink_Module::existingInstance();
-        const QString text = link ? link->noteFor(m_page->getOwner()) : QString();
-        const bool live = link && link->getModule() == m_page->getOwner();
-        setText(text);
+        m_text = link ? link->noteFor(m_page->getOwner()) : QString();
+        const bool live = link && link->isLiveFor(m_page->getOwner());
         setStyleSheet(live ? QString() : QStringLiteral("color: rgb(255, 0, 0);"));
-        setVisible(!text.isEmpty());
+        fit();
+        setVisible(!m_text.isEmpty());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_tabs && event->type() == QEvent::Resize)
+            fit();
+        return QLabel::eventFilter(watched, event);
     }
 
 private:
+    void fit()
+    {
+        const QMargins margins = contentsMargins();
+        const int room = qMax(fontMetrics().averageCharWidth() * 8,
+            m_tabs->width() - m_tabs->tabBar()->sizeHint().width() - margins.left() - margins.right() - 8);
+        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, room);
+        setText(shown);
+        setToolTip(shown == m_text ? QString() : m_text);
+    }
+
     menubase *m_page;
+    QTabWidget *m_tabs;
+    QString m_text;
 };
 
 LinkNote *noteOf(menubase *page)
@@ -48,7 +74,7 @@ LinkNote *noteOf(menubase *page)
     auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     if (!tabs)
         return nullptr;
-    auto *note = new LinkNote(page);
+    auto *note = new LinkNote(page, tabs);
     tabs->setCornerWidget(note, Qt::TopLeftCorner);
     return note;
 }

@@ -33,7 +33,25 @@ void PollLink::setCutter(FrameCutter cutter)
 
 void PollLink::setReplySize(ReplySize size)
 {
-    m_replySize = std::move(size);
+    if (!size) {
+        m_replyShape = nullptr;
+        return;
+    }
+    m_replyShape = [size] {
+        SerialReplyShape shape;
+        shape.size = size();
+        return shape;
+    };
+}
+
+void PollLink::setReplyShape(ReplyShape shape)
+{
+    m_replyShape = std::move(shape);
+}
+
+SerialReplyShape PollLink::replyShape() const
+{
+    return m_replyShape ? m_replyShape() : SerialReplyShape();
 }
 
 bool PollLink::start(const Settings &settings)
@@ -68,6 +86,14 @@ bool PollLink::start(const Settings &settings)
                 if (isRunning())
                     onData(data);
             });
+            // Bytes on the line that are nobody's reply while this link's poll holds the line: a
+            // sign of life where any byte counts.
+            connect(m_serial, &SerialLink::bytesHeard, this, [this] {
+                if (isRunning() && m_settings.anyBytesAnswer) {
+                    m_unanswered = 0;
+                    m_problem.clear();
+                }
+            });
             // A port that vanished is opened again by the next poll; until then the polls that
             // cannot go out count as unanswered, and the page hears why.
             connect(m_serial, &SerialLink::linkError, this, [this](const QString &message) {
@@ -98,7 +124,8 @@ bool PollLink::start(const Settings &settings)
         // The poll holds the coupler's line until its reply is whole (by its size where the page
         // knows it, else at its first bytes), or for one period.
         m_serial->setReplyWait(qBound(1, settings.periodMs, SerialLink::defaultReplyWaitMs * 4));
-        m_serial->setReplySize(m_replySize ? m_replySize() : 0);
+        m_serial->setReplyShape(replyShape());
+        m_serial->setTakesUnasked(settings.takesUnasked);
         m_serial->setStreaming(settings.streams);
         if (!m_serial->open(settings.portName)) {
             m_error = m_serial->errorString();
@@ -201,10 +228,12 @@ void PollLink::poll(bool counted)
     if (serial && m_serial->isPaused())
         return;
     const QByteArray frame = m_builder ? m_builder() : QByteArray();
+    // What the page asks for decides what its replies look like (curves chosen, an image resized).
+    if (serial)
+        m_serial->setReplyShape(replyShape());
     if (serial && !frame.isEmpty()) {
         // Counted by what becomes of it: as it leaves, or as it fails (the port gone or taken).
         QPointer<PollLink> self(this);
-        m_serial->setReplySize(m_replySize ? m_replySize() : 0);
         m_uncounted = !counted;
         const bool handed = m_serial->write(frame);
         if (!self)

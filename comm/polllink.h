@@ -50,6 +50,9 @@ public:
         // Over the serial link: the polls await no reply (keep-alives of a stream), and the link
         // takes the bytes nobody else on the line does.
         bool streams = false;
+        // Over the serial link: whole replies of its shape reach it whenever they come, asked or
+        // not (a module that sends by itself).
+        bool takesUnasked = false;
         QByteArray streamOn; // sent on the command port before polling starts; empty: none
         QByteArray streamOff; // sent on the command port when polling stops; empty: none
         int maxBuffer = SerialLink::defaultMaxBuffer;
@@ -57,8 +60,11 @@ public:
 
     // The frame to send on a tick; an empty one sends nothing that tick (misses still count).
     using PollBuilder = std::function<QByteArray()>;
-    // The size of a whole reply from its head 0xA5 on, when the page knows it; 0 when not.
+    // The size of a whole checked reply from its head 0xA5 on, when the page knows it; 0 when
+    // not.
     using ReplySize = std::function<int()>;
+    // What a whole reply looks like, as the page knows it now.
+    using ReplyShape = std::function<SerialReplyShape()>;
 
     explicit PollLink(QObject *parent = nullptr);
     ~PollLink() override;
@@ -70,6 +76,7 @@ public:
     // it (0 when not: then any bytes answer a poll), so that nothing inside a reply is taken for
     // another user's frame.
     void setReplySize(ReplySize size);
+    void setReplyShape(ReplyShape shape);
 
     // Opens the transport and starts polling; false, with errorString(), when the socket cannot be
     // bound or the port cannot be had. Safe to call while running (restarts).
@@ -114,11 +121,12 @@ private:
     void onData(const QByteArray &data);
     void onFrame(const QByteArray &frame);
     void setProblem(const QString &text);
+    SerialReplyShape replyShape() const;
 
     Settings m_settings;
     PollBuilder m_builder;
     FrameCutter m_cutter;
-    ReplySize m_replySize;
+    ReplyShape m_replyShape;
     QTimer *m_timer = nullptr;
     QUdpSocket *m_udp = nullptr;
     SerialLink *m_serial = nullptr;

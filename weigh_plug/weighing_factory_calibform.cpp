@@ -83,7 +83,7 @@ void weighing_Factory_calibForm::commandFailed(const QByteArray &frame, const QS
     const int channel = quint8(frame.at(7)) + 1;
     const QString what = command == WEIGH_FACTORY_END ? tr("通道%1完成校准失败").arg(channel)
                                                       : tr("通道%1校准点发送失败").arg(channel);
-    showProblem(tr("%1：%2").arg(what, why));
+    showCommandProblem(tr("%1：%2").arg(what, why));
 }
 
 QByteArray weighing_Factory_calibForm::pollFrame()
@@ -133,6 +133,7 @@ void weighing_Factory_calibForm::resetPage()
     ui->pushButton->setChecked(false);
     // Put away by the user, the page has no link and nothing wrong with one.
     showProblem(QString());
+    showCommandProblem(QString());
 }
 
 void weighing_Factory_calibForm::hideEvent(QHideEvent *event)

@@ -29,12 +29,16 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
     // Any byte counts as an answer, framed or not.
     connect(m_link, &SerialLink::bytesHeard, this, &WeighLinkPage::heard);
     connect(m_link, &SerialLink::linkError, this, &WeighLinkPage::noteProblem);
-    connect(m_link, &SerialLink::requestLeft, this, &WeighLinkPage::requestLeft);
-    connect(m_link, &SerialLink::requestEnded, this,
-        [this](quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason) {
-            commandEnded(id, outcome, sent, reason);
-            requestEnded(id, outcome, sent, reason);
-        });
+    connect(m_link, &SerialLink::requestEnded, this, &WeighLinkPage::requestEnded);
+    // Refused because another weighing module's page held the line: once it has let go, the
+    // refusal is no longer true.
+    connect(m_link, &SerialLink::refusalLifted, this, [this] {
+        if (!m_refused)
+            return;
+        m_refused = false;
+        if (!uart)
+            showProblem(QString());
+    });
     // A scan or a download borrowed the port: what went unanswered before is not the module's
     // silence, nor is the wait for the first replies after. Meanwhile the values shown cannot
     // move, and the page says so instead of showing them as live.
@@ -47,12 +51,6 @@ WeighLinkPage::WeighLinkPage(QWidget *parent)
         else
             showProblem(linkUp ? QString() : m_problem);
     });
-    // A reply another page takes as well is said, not shown; the note stays while the page's
-    // own replies keep coming.
-    connect(m_link, &SerialLink::replyUndecided, this, [this](const QString &text) {
-        if (uart)
-            showProblem(text);
-    });
 }
 
 WeighLinkPage::~WeighLinkPage()
@@ -62,18 +60,11 @@ WeighLinkPage::~WeighLinkPage()
     m_link->disconnect(this);
 }
 
-bool WeighLinkPage::write(const QByteArray &frame, bool counted)
-{
-    return send(frame, counted) != 0;
-}
-
-quint64 WeighLinkPage::send(const QByteArray &frame, bool counted, int waitMs)
+quint64 WeighLinkPage::send(const QByteArray &frame, int waitMs)
 {
     if (!uart || !owner)
         return 0;
     if (!uart->isOpen() && !joinLine()) {
-        if (counted)
-            ++noReplyCount;
         if (m_refused)
             noteProblem(uart->errorString());
         return 0;
@@ -86,15 +77,14 @@ quint64 WeighLinkPage::send(const QByteArray &frame, bool counted, int waitMs)
 
 bool WeighLinkPage::writeOpening(const QByteArray &frame)
 {
-    // Not counted, whether it leaves at once or waits for the line.
-    m_opening = true;
-    m_openingId = send(frame, false);
-    m_opening = false;
-    return m_openingId != 0;
+    // Not counted: the count is of the frames the ticks write.
+    return send(frame) != 0;
 }
 
-void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
+void WeighLinkPage::requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
 {
+    if (outcome == SerialLink::Failed)
+        noteProblem(reason);
     const auto it = m_commands.find(id);
     if (it == m_commands.end())
         return;
@@ -115,28 +105,6 @@ void WeighLinkPage::commandEnded(quint64 id, SerialLink::Outcome outcome, bool s
         commandFailed(frame, reason.isEmpty() ? tr("请求未发出") : reason);
         return;
     }
-}
-
-void WeighLinkPage::requestLeft(quint64 id)
-{
-    if (uart && !m_opening && id != m_openingId)
-        ++noReplyCount;
-}
-
-void WeighLinkPage::requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason)
-{
-    if (!uart)
-        return;
-    // Answered, whether shown or not (a reply another page could have taken is said instead).
-    if (outcome == SerialLink::Answered)
-        noReplyCount = 0;
-    if (outcome == SerialLink::Failed)
-        noteProblem(reason);
-    // What left the line counted as it left; a request that never did counts when it failed,
-    // or when the page's own unanswered request kept it back until the next tick's stood in.
-    if (!sent && !m_opening && id != m_openingId
-        && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
-        ++noReplyCount;
 }
 
 bool WeighLinkPage::joinLine()
@@ -190,15 +158,33 @@ void WeighLinkPage::setProblemLabel(QLabel *label)
 
 void WeighLinkPage::showProblem(const QString &text)
 {
+    m_linkNote = text;
+    renderProblem();
+}
+
+void WeighLinkPage::showCommandProblem(const QString &text)
+{
+    m_commandNote = text;
+    renderProblem();
+}
+
+void WeighLinkPage::renderProblem()
+{
     if (!m_problemLabel)
         return;
-    m_problemLabel->setText(text);
-    m_problemLabel->setVisible(!text.isEmpty());
+    QStringList lines;
+    for (const QString &line : { m_commandNote, m_linkNote }) {
+        if (!line.isEmpty())
+            lines << line;
+    }
+    m_problemLabel->setText(lines.join(QLatin1Char('\n')));
+    m_problemLabel->setVisible(!lines.isEmpty());
 }
 
 void WeighLinkPage::setLinked(bool on)
 {
     showProblem(QString());
+    showCommandProblem(QString());
     if (on)
         connectLink();
     else
@@ -266,9 +252,12 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
     const QByteArray frame = queued ? sendQueue.first() : pollFrame();
     const bool command = queued && frame != pollFrame();
     QPointer<WeighLinkPage> self(this);
-    const quint64 id = send(frame, true, command ? commandWaitMs : 0);
+    const quint64 id = send(frame, command ? commandWaitMs : 0);
     if (!self)
         return;
+    // One more frame since the module was last heard, whether or not it reached the port.
+    if (uart)
+        ++noReplyCount;
     if (queued)
         sendQueue.removeFirst();
     // A command ends in a word: its reply, or why it did not go out or was not answered.

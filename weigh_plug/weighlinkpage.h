@@ -12,18 +12,18 @@
 class QLabel;
 
 // A weighing page on its coupler's shared serial line. While linked, a 100 ms tick writes one
-// frame, the oldest queued, else the page's poll, whoever else on the line waits for a reply:
-// the replies are plug frames the page claims, and reach it whenever they come. The link is taken
-// down on the tick after more than five frames went unanswered. What counts is what became of
-// the page's requests: each that left the line counts until the module is heard (a frame of the
-// page or any byte nobody else's), as does each that failed (the port gone or taken); one
-// withdrawn or waiting while a scan or a download has borrowed the port does not, and the count
-// starts afresh when the port is lent and when it is back. The page shows one state at a time:
-// linked without an error, or not linked with the reason; while a scan or a download has the port
-// it says its values are on hold, from the moment it links. Replies go to dispatchFrame.
+// frame, the oldest queued, else the page's poll, whatever the module answers and whenever: the
+// replies are plug frames the page claims, and reach it whenever they come. The link is taken
+// down on the tick after more than five frames went out since the module was last heard (a
+// frame of the page, or any byte nobody else's); a tick whose frame cannot reach the port counts
+// as well. While a scan or a download has the port nothing goes out and nothing counts, and the
+// count starts afresh when the port is lent and when it is back. The page shows one state at a
+// time: linked without an error, or not linked with the reason; while a scan or a download has
+// the port it says its values are on hold, from the moment it links. Replies go to dispatchFrame.
 //
 // A coupler cannot address two weighing modules apart: while another weighing module's page
-// holds the line, linking is refused with a word naming it, and the page stays unlinked.
+// holds the line, linking is refused with a word naming it, and the page stays unlinked; the
+// word goes once that page has let go.
 // Every command the user gives (a queued frame other than the poll) ends in a word: its reply,
 // or commandFailed with why it did not go out or was not answered.
 class WeighLinkPage : public menubase
@@ -64,10 +64,13 @@ protected:
     virtual FrameClaim claim() const = 0;
     // A command of the page (frame) did not go out or was not answered; why says which.
     virtual void commandFailed(const QByteArray &frame, const QString &why) = 0;
-    // Where the page says what went wrong with its link; made by the page with its form.
+    // Where the page says what went wrong with its link and its commands; made by the page with
+    // its form.
     void setProblemLabel(QLabel *label);
-    // Says why the link is down or cannot carry the page's frames; empty hides it.
+    // Says why the link is down or cannot carry the page's frames; empty takes it away.
     void showProblem(const QString &text);
+    // Says what became of a command, beside what is said of the link; empty takes it away.
+    void showCommandProblem(const QString &text);
 
     // Whether the page's replies carry the channel byte of its requests (the factory page's do
     // not).
@@ -82,36 +85,31 @@ protected:
     bool linkRefused() const { return m_refused; }
     // Stops the tick and lets the port go.
     void closeLink();
-    // False, with the reason kept for the page to show, when nothing went out. A frame that
-    // cannot reach a line at all counts as unanswered when counted.
-    bool write(const QByteArray &frame, bool counted = true);
-    // The same, with the request's id (0: nothing went out); waitMs: how long its reply is
-    // awaited (0: a poll's wait).
-    quint64 send(const QByteArray &frame, bool counted = true, int waitMs = 0);
+    // Hands frame to the line: the request's id, or 0 with the reason kept for the page to show
+    // when it cannot go out; waitMs: how long its reply is awaited (0: a poll's wait).
+    quint64 send(const QByteArray &frame, int waitMs = 0);
     // The frame a link opens with, written at once and not counted.
     bool writeOpening(const QByteArray &frame);
 
 private:
     bool joinLine();
     QString linkPortName() const;
-    // What a command's request came to: a failure is said on the page.
-    void commandEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
+    // What a request came to: a command's failure is said on the page.
+    void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
     QString holdText() const;
     // A sign of life from the module: the first makes the link up.
     void heard();
     // Why frames do not go out or the port failed: kept for when the link goes down, and said
     // at once unless the link is up.
     void noteProblem(const QString &text);
-    void requestLeft(quint64 id);
-    void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
+    void renderProblem();
 
     // The page's place on the line, kept across links: replies to what it asked before it
     // linked again are still its own.
     SerialLink *m_link = nullptr;
-    // Inside the opening write of a link, which is not counted.
-    bool m_opening = false;
-    quint64 m_openingId = 0;
     QLabel *m_problemLabel = nullptr;
+    QString m_linkNote;
+    QString m_commandNote;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;
     // Another sub-module of the kind holds the line.

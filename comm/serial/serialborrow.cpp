@@ -163,6 +163,25 @@ bool SerialBorrow::waitForBytes(int ms, const std::atomic<bool> *stop)
     return true;
 }
 
+bool SerialBorrow::waitForLineLook(int ms, const std::atomic<bool> *stop)
+{
+    quint64 asked = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        asked = m_pumps;
+    }
+    // A pump under way now may have read the port before the quiet was seen: of two pumps that
+    // end after this, the later one began after it.
+    poke();
+    poke();
+    waitFor([this, asked] { return m_inbox.size() > m_seen || m_pumps >= asked + 2; }, ms, stop);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_inbox.size() <= m_seen)
+        return false;
+    m_seen = m_inbox.size();
+    return true;
+}
+
 QByteArray SerialBorrow::readAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -231,6 +250,15 @@ void SerialBorrow::deliver(const QByteArray &bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_inbox.append(bytes);
+    }
+    m_changed.notify_all();
+}
+
+void SerialBorrow::linePumped()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_pumps;
     }
     m_changed.notify_all();
 }

@@ -47,6 +47,11 @@ public:
     bool hasFailed(quint64 ticket) const;
     // Waits up to ms for answer bytes that came since the last look; true when there are some.
     bool waitForBytes(int ms, const std::atomic<bool> *stop);
+    // Has the line read its port once more and waits up to ms until it has, or until answer
+    // bytes come: true when answer bytes came since the last look. The line fills the answer
+    // from its own thread, which may be held up: a quiet answer is only silence once the line
+    // has looked at the port after the quiet was seen.
+    bool waitForLineLook(int ms, const std::atomic<bool> *stop);
     QByteArray readAll();
     void clear();
 
@@ -63,6 +68,8 @@ public:
     void sent(quint64 ticket);
     void failed(quint64 ticket, const QString &reason);
     void deliver(const QByteArray &bytes);
+    // The line has read its port and handed on what it read.
+    void linePumped();
     // The lease is over or the line is gone: every wait ends, nothing more goes out.
     void close();
 
@@ -91,6 +98,8 @@ private:
     QByteArray m_inbox;
     // Bytes of the inbox a wait has already seen.
     int m_seen = 0;
+    // Pumps of the line that have ended.
+    quint64 m_pumps = 0;
 };
 
 #endif

@@ -113,6 +113,20 @@ bool QtSerialIo::write(const QByteArray &bytes, QString *problem)
         *problem = SerialLine::portProblem(m_name, m_port->error(), m_port->errorString());
         return false;
     }
+    // The port only queues the bytes until its thread runs its event loop again, yet the line
+    // counts a request as sent (and its reply's wait as running) from now: they go to the device
+    // now, as far as it takes them without a wait; the rest follows as the device takes more.
+    // A plain flush would take a full device for a lost one.
+    const bool polling = m_polling;
+    m_polling = true;
+    for (int chunk = 0; chunk < 16 && m_port->bytesToWrite() > 0; ++chunk) {
+        if (!m_port->waitForBytesWritten(0))
+            break;
+    }
+    m_polling = polling;
+    // The wait also reads what has come: it waits in the port's buffer, and no signal tells of it.
+    if (m_port->bytesAvailable() > 0 && m_listener)
+        m_listener->ioReadable();
     return true;
 }
 

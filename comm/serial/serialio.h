@@ -35,7 +35,9 @@ public:
     // Bytes written just before still go out.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
-    // False with problem when the bytes could not be handed to the port.
+    // Puts the bytes on the device now, as far as it takes them without a wait (the rest follows
+    // as it takes more): the line counts a request as sent from here. False with problem when
+    // the bytes could not be handed to the port.
     virtual bool write(const QByteArray &bytes, QString *problem) = 0;
     // What has come, without waiting.
     virtual QByteArray read() = 0;

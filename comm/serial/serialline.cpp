@@ -9,7 +9,7 @@
 
 struct SerialLine::Note
 {
-    enum Kind { Left, Ended, Frame, Bytes, Heard, Undecided, LinkError };
+    enum Kind { Left, Ended, Frame, Bytes, Heard, LinkError };
     Kind kind;
     quint64 user = 0;
     quint64 id = 0;
@@ -164,25 +164,34 @@ int SerialLine::userCount() const
     return count;
 }
 
-bool SerialLine::attach(SerialLink *link, QString *problem)
+bool SerialLine::refuses(const SerialLink *link, QString *problem) const
 {
     const SerialUserInfo info = link->info();
-    if (info.kind == SerialRequest::Framed) {
-        for (const SerialUserInfo &u : qAsConst(m_users)) {
-            if (u.present && u.id != info.id && u.kind == SerialRequest::Framed && u.frameType == info.frameType
-                && u.subModule != info.subModule) {
-                if (problem)
-                    *problem = tr("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面")
-                                   .arg(u.subModuleName, m_portName);
-                return false;
-            }
+    if (info.kind != SerialRequest::Framed)
+        return false;
+    for (const SerialUserInfo &u : m_users) {
+        if (u.present && u.id != info.id && u.kind == SerialRequest::Framed && u.frameType == info.frameType
+            && u.subModule != info.subModule) {
+            if (problem)
+                *problem = tr("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面")
+                               .arg(u.subModuleName, m_portName);
+            return true;
         }
     }
+    return false;
+}
+
+bool SerialLine::attach(SerialLink *link, QString *problem)
+{
+    if (refuses(link, problem))
+        return false;
+    const SerialUserInfo info = link->info();
     if (SerialUserInfo *u = infoOf(info.id))
         *u = info;
     else
         m_users.append(info);
     m_links.insert(info.id, link);
+    emit usersChanged();
     return true;
 }
 
@@ -207,7 +216,10 @@ void SerialLine::detach(SerialLink *link)
         closePort();
         dropReceived();
     }
+    QPointer<SerialLine> self(this);
     pump();
+    if (self)
+        emit usersChanged();
 }
 
 quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitMs, QString *problem)
@@ -219,7 +231,9 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
         return 0;
     }
     // What it knows of its replies may have changed since it joined (an I/O image resized).
-    u->replySize = link->info().replySize;
+    const SerialUserInfo info = link->info();
+    u->shape = info.shape;
+    u->takesUnasked = info.takesUnasked;
     const qint64 now = m_clock->now();
     SerialRequest r;
     r.id = ++m_nextId;
@@ -229,26 +243,27 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
     r.waitMs = waitMs;
     r.queuedAt = now;
     r.echoed = u->selectorEchoed;
-    r.replySize = r.kind == SerialRequest::Turn ? u->replySize : 0;
+    if (r.kind == SerialRequest::Turn)
+        r.shape = u->shape;
     if (r.kind == SerialRequest::Framed)
         r.readKey();
-    // A newer request stands in for an older one still waiting: a turn-taking user's poll that
-    // could not go out is not worth sending late, nor a framed user's same request twice.
+    // A turn-taking user's newer request stands in for its older one still waiting: a poll that
+    // could not go out is not worth sending late.
     int at = -1;
-    for (int i = 0; i < m_requests.size(); ++i) {
+    for (int i = 0; i < m_requests.size() && r.kind == SerialRequest::Turn; ++i) {
         const SerialRequest &q = m_requests.at(i);
-        if (q.user == r.user && q.state == SerialRequest::Queued
-            && (r.kind == SerialRequest::Turn || q.bytes == bytes)) {
+        if (q.user == r.user && q.state == SerialRequest::Queued) {
             at = i;
             break;
         }
     }
     QList<Note> notes;
     if (at >= 0) {
-        // Kept back by its own user's request that went unanswered, it counts as unanswered.
+        // Kept back by its own user's request still awaited, it counts as unanswered; kept back
+        // by another user's, it is only replaced.
         bool ownHeld = false;
         for (const SerialRequest &q : qAsConst(m_requests))
-            ownHeld = ownHeld || (q.user == r.user && q.holdsKeyOf(m_requests.at(at), now));
+            ownHeld = ownHeld || (q.user == r.user && q.id != m_requests.at(at).id && !q.letsGo(r, now));
         endUnsent(at, ownHeld ? SerialRequest::Expired : SerialRequest::Withdrawn, now, notes);
         if (!ownHeld)
             notes.last().outcome = SerialLink::Replaced;
@@ -268,6 +283,16 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
         return 0;
     }
     return r.id;
+}
+
+void SerialLine::updateUser(SerialLink *link)
+{
+    SerialUserInfo *u = infoOf(link->id());
+    if (!u || !u->present)
+        return;
+    const SerialUserInfo info = link->info();
+    u->shape = info.shape;
+    u->takesUnasked = info.takesUnasked;
 }
 
 bool SerialLine::hasPending(const SerialLink *link) const
@@ -311,9 +336,6 @@ void SerialLine::pump()
         takeBorrowed(now);
         readPort(now);
         route(now, notes);
-        // A reply of no known size is over once the line has been quiet a while.
-        for (SerialRequest &r : m_requests)
-            r.replyRunsOn = r.replyRunsOn && now - m_lastByteAt < SerialMatch::quietMs;
         expire(now, notes);
         sendQueued(now, notes);
         if (!m_again)
@@ -321,6 +343,9 @@ void SerialLine::pump()
     }
     scheduleWake(now);
     m_pumping = false;
+    // A borrower judging silence learns the line has looked at the port since it asked.
+    if (m_borrow)
+        m_borrow->linePumped();
     deliver(notes);
 }
 
@@ -338,9 +363,8 @@ void SerialLine::reap(qint64 now)
     for (int i = m_requests.size() - 1; i >= 0; --i) {
         const SerialRequest &r = m_requests.at(i);
         // Plug frame requests are kept for their late time even once answered: which sub-module
-        // asked in a type lately decides where an unasked frame of that type may go.
-        bool keep
-            = r.isPending() || r.owed(now) || r.inFlight(now) || (r.kind == SerialRequest::Framed && r.recent(now));
+        // asked in a type lately decides where a frame of that type may go.
+        bool keep = r.isPending() || r.keepsTheLine(now) || (r.sentAt >= 0 && now < r.sentAt + SerialRequest::lateMs);
         if (keep && !r.isPending() && ++kept > maxKept)
             keep = false;
         if (!keep)
@@ -367,6 +391,16 @@ void SerialLine::readPort(qint64 now)
         return;
     m_rx.append(data);
     m_lastByteAt = now;
+    m_arrivals.append({ m_rxAt + m_rx.size(), now });
+}
+
+qint64 SerialLine::frontArrivedAt() const
+{
+    for (const Arrival &a : m_arrivals) {
+        if (a.end > m_rxAt)
+            return a.at;
+    }
+    return m_lastByteAt;
 }
 
 void SerialLine::route(qint64 now, QList<Note> &notes)
@@ -377,6 +411,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
         in.rxAt = m_rxAt;
         in.now = now;
         in.lastBytesAt = m_lastByteAt;
+        in.frontAt = frontArrivedAt();
         in.users = &m_users;
         in.requests = &m_requests;
         const SerialMatch::Step step = SerialMatch::next(in);
@@ -384,123 +419,56 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
             return;
         m_rx.remove(0, step.take);
         m_rxAt += step.take;
+        while (!m_arrivals.isEmpty() && m_arrivals.first().end <= m_rxAt)
+            m_arrivals.removeFirst();
         apply(step, now, notes);
     }
-}
-
-void SerialLine::settle(int index, qint64 now)
-{
-    // Replies that read alike are taken in order, so what was asked in these words before this
-    // is answered or lost. A reply of a known size is told from any other: only its own user's
-    // later reply stands in for it.
-    const SerialRequest &answered = m_requests.at(index);
-    for (SerialRequest &r : m_requests) {
-        if (r.id == answered.id || r.sentAt < 0 || (r.lateReplyTold() && r.user != answered.user))
-            continue;
-        // A later one awaited whose reply names what it answers: this reply may have been its
-        // own, and waiting for another would cost its user its pace.
-        if (r.sentOrder > answered.sentOrder) {
-            if (r.sameKey(answered) && (r.kind == SerialRequest::Framed || r.lateReplyTold()))
-                r.passed = true;
-            continue;
-        }
-        if (r.sameKey(answered))
-            r.settled = true;
-    }
-    SerialRequest &r = m_requests[index];
-    r.settled = true;
-    r.endedAt = now;
-    r.replyRunsOn = r.kind == SerialRequest::Turn && r.replySize <= 0;
 }
 
 void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes)
 {
     using Step = SerialMatch::Step;
-    if (step.answers) {
-        const int i = indexOf(step.answers);
-        if (i >= 0 && m_requests.at(i).kind != SerialRequest::Borrow) {
-            const bool awaited = m_requests.at(i).state == SerialRequest::Sent;
-            settle(i, now);
-            if (awaited) {
-                m_requests[i].state = SerialRequest::Answered;
-                notes << Note { Note::Ended, m_requests.at(i).user, step.answers, QByteArray(), SerialLink::Answered,
-                    true, QString() };
-            }
-        }
+    if (const quint64 answered = SerialMatch::apply(m_requests, step, now, m_borrower)) {
+        const SerialRequest &r = m_requests.at(indexOf(answered));
+        notes << Note { Note::Ended, r.user, answered, QByteArray(), SerialLink::Answered, true, QString() };
     }
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
-            qDebug().noquote() << "serial line" << m_portName
-                               << "dropped a frame nobody takes:" << step.bytes.left(12).toHex(' ');
-        return;
-    }
-    if (step.kind == Step::Undecided) {
-        qDebug().noquote() << "serial line" << m_portName << "dropped a reply that could be either of"
-                           << step.told.size() << "users'";
-        const QString text = tr("串口%1上的一个应答无法分辨属于哪个模块，未显示").arg(m_portName);
-        for (quint64 user : step.told)
-            notes << Note { Note::Undecided, user, 0, QByteArray(), SerialLink::Answered, false, text };
-        return;
-    }
-    // The reply of a turn or a borrower so far.
-    int holder = -1;
-    for (int i = 0; i < m_requests.size() && step.kind == Step::Bytes; ++i) {
-        const SerialRequest &r = m_requests.at(i);
-        if (r.user == step.user && (r.kind == SerialRequest::Turn || r.kind == SerialRequest::Borrow) && r.sentAt >= 0
-            && (holder < 0 || r.sentOrder > m_requests.at(holder).sentOrder))
-            holder = i;
-    }
-    if (holder >= 0) {
-        SerialRequest &r = m_requests[holder];
-        if (r.reply.size() < SerialLink::defaultMaxBuffer)
-            r.reply.append(step.bytes);
-        if (step.answerBegins)
-            r.answerBegun = true;
-        if (step.answerEnds)
-            r.answerEnded = true;
-    }
-    if (step.user == m_borrower && m_borrower) {
-        if (m_borrow)
-            m_borrow->deliver(step.bytes);
+            qDebug().noquote() << "serial line" << m_portName << "dropped a reply nobody takes:"
+                               << step.bytes.left(12).toHex(' ');
         return;
     }
     if (step.kind == Step::Frame) {
-        notes << Note { Note::Frame, step.user, 0, step.bytes, SerialLink::Answered, false, QString() };
+        for (quint64 user : step.takers)
+            notes << Note { Note::Frame, user, 0, step.bytes, SerialLink::Answered, false, QString() };
+        return;
+    }
+    if (step.user && step.user == m_borrower) {
+        if (m_borrow)
+            m_borrow->deliver(step.bytes);
         return;
     }
     if (step.user) {
         notes << Note { Note::Bytes, step.user, 0, step.bytes, SerialLink::Answered, false, QString() };
         return;
     }
-    // Nobody asked: what a listener hears (a stream, or a user whose replies have no size it
-    // knows); with none, a sign of life to the framed users and to a user awaiting a reply of a
-    // known size (any bytes answer its page).
+    // Loose bytes: what the streaming users hear; with none, a sign of life to the framed users
+    // and to the user whose turn it is (its page counts any byte as an answer), never its reply.
     bool listened = false;
     for (const SerialUserInfo &u : qAsConst(m_users)) {
-        const bool listens = u.kind == SerialRequest::Stream || (u.kind == SerialRequest::Turn && u.replySize <= 0);
-        if (u.present && listens) {
+        if (u.present && u.kind == SerialRequest::Stream) {
             notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
             listened = true;
         }
     }
+    if (listened)
+        return;
+    const SerialRequest *turn = SerialMatch::turnOf(m_requests, now);
     for (const SerialUserInfo &u : qAsConst(m_users)) {
-        if (listened || !u.present)
-            continue;
-        if (u.kind == SerialRequest::Framed)
+        if (u.present && (u.kind == SerialRequest::Framed || (turn && turn->user == u.id)))
             notes << Note { Note::Heard, u.id, quint64(step.bytes.size()), QByteArray(), SerialLink::Answered, false,
                 QString() };
-        else if (u.kind == SerialRequest::Turn && awaits(u.id, now))
-            notes << Note { Note::Bytes, u.id, 0, step.bytes, SerialLink::Answered, false, QString() };
     }
-}
-
-bool SerialLine::awaits(quint64 user, qint64 now) const
-{
-    for (const SerialRequest &r : m_requests) {
-        if (r.user == user && r.inFlight(now))
-            return true;
-    }
-    return false;
 }
 
 void SerialLine::expire(qint64 now, QList<Note> &notes)
@@ -569,25 +537,26 @@ bool SerialLine::mayGo(int index, qint64 now) const
         // What is still coming (the rest of a reply the port opened in the middle of) is none of
         // its answer: it asks once the line is quiet.
         return m_rx.isEmpty() && now - m_lastByteAt >= SerialMatch::quietMs;
-    default:
+    case SerialRequest::Turn:
+        // In the order they were asked, each once the turns before it let it go: a reply that names
+        // nothing is only ever its own user's.
         if (lease >= 0)
             return false;
-        // Turn-taking requests wait behind their own user's only: their replies go to the one
-        // awaited, whoever asked first.
         for (int j = 0; j < m_requests.size(); ++j) {
             const SerialRequest &q = m_requests.at(j);
-            if ((j < index && q.state == SerialRequest::Queued && q.sameKey(r)
-                    && (r.kind != SerialRequest::Turn || q.user == r.user))
-                || q.holdsKeyOf(r, now))
+            if (q.kind == SerialRequest::Turn
+                && ((j < index && q.state == SerialRequest::Queued) || (j != index && !q.letsGo(r, now))))
                 return false;
         }
         return true;
+    default:
+        // Framed and streaming requests keep their pages' pace: their replies say whose they are.
+        return lease < 0;
     }
 }
 
 void SerialLine::sendQueued(qint64 now, QList<Note> &notes)
 {
-    const bool lent = pendingLease() >= 0;
     for (int i = 0; i < m_requests.size(); ++i) {
         const SerialRequest &r = m_requests.at(i);
         if (r.state != SerialRequest::Queued)
@@ -600,12 +569,6 @@ void SerialLine::sendQueued(qint64 now, QList<Note> &notes)
             }
             if (!ensureOpen(notes) || !transmit(i, now, notes))
                 return;
-            continue;
-        }
-        // While the port is lent the pages' requests wait for it.
-        if (!lent && r.waitedTooLong(now)) {
-            m_requests[i].reason = tr("串口%1上的同类请求迟迟未得到应答，请求未发出").arg(m_portName);
-            endUnsent(i, SerialRequest::Withdrawn, now, notes);
         }
     }
 }
@@ -666,6 +629,12 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
             }
         }
     }
+    // Its module answers with what it has as it reads the request: the reply has the shape its
+    // user knows of as it goes, not as it was queued.
+    if (kind == SerialRequest::Turn) {
+        if (const SerialUserInfo *u = infoOf(user))
+            m_requests[index].shape = u->shape;
+    }
     SerialRequest &s = m_requests[index];
     s.state = SerialRequest::Sent;
     s.sentAt = now;
@@ -692,9 +661,10 @@ void SerialLine::failAll(const QString &message, QList<Note> &notes)
     dropReceived();
     for (int i = 0; i < m_requests.size(); ++i) {
         SerialRequest &r = m_requests[i];
-        // The port read nothing more: no reply to what went out on it can come.
+        // The port read nothing more: no reply to what went out on it can come, nor run on.
         if (r.sentAt >= 0)
             r.settled = true;
+        r.replyLastAt = -1;
         if (!r.isPending() || r.kind == SerialRequest::Lease)
             continue;
         const bool sent = r.state == SerialRequest::Sent;
@@ -720,6 +690,7 @@ void SerialLine::dropReceived()
 {
     m_rxAt += m_rx.size();
     m_rx.clear();
+    m_arrivals.clear();
 }
 
 void SerialLine::closePort()
@@ -734,20 +705,17 @@ void SerialLine::scheduleWake(qint64 now)
         if (t > now && (next < 0 || t < next))
             next = t;
     };
-    const bool lent = pendingLease() >= 0;
     for (const SerialRequest &r : qAsConst(m_requests)) {
-        if (r.inFlight(now))
+        if (r.inFlight(now) || (r.holdsTurn(now) && now < r.deadline()))
             at(r.deadline());
         if (r.owed(now))
             at(r.sentAt + SerialRequest::lateMs);
-        if (r.replyRunsOn)
-            at(m_lastByteAt + SerialMatch::quietMs);
-        if (r.state == SerialRequest::Queued && r.isPage() && !lent)
-            at(r.queuedAt + r.waitMs + SerialRequest::lateMs);
+        if (r.replyLastAt >= 0)
+            at(r.replyLastAt + SerialRequest::quietMs);
     }
     if (!m_rx.isEmpty()) {
         at(m_lastByteAt + SerialMatch::borrowHoldMs);
-        at(m_lastByteAt + SerialMatch::holdMs);
+        at(frontArrivedAt() + SerialMatch::holdMs);
     }
     const int lease = pendingLease();
     bool quietAwaited = lease >= 0 && m_requests.at(lease).state == SerialRequest::Queued;
@@ -790,9 +758,6 @@ void SerialLine::deliver(const QList<Note> &notes)
             break;
         case Note::Heard:
             emit link->bytesHeard(int(n.id));
-            break;
-        case Note::Undecided:
-            emit link->replyUndecided(n.text);
             break;
         case Note::LinkError:
             emit link->linkError(n.text);

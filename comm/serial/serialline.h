@@ -26,13 +26,14 @@ class SerialLink;
 // lease given back, a user letting go) and is the only place that sends, matches replies
 // (SerialMatch), expires and fails requests. What it decides is told to the users afterwards.
 //
-// A request may go when it is the oldest waiting of its key, nothing holds its key (a request
-// of its key awaited, or another user's still owed a reply), and no lease is waiting or active.
-// The lease goes once no page reply can still come; while it is active only the borrower's
-// writes go. A page's request that could not go within its wait and the late time after it is
-// withdrawn; a newer request of a user stands in for its older one still waiting (a turn-taking
-// user's any, a framed user's the same bytes). When the port fails or cannot be opened every
-// pending request fails at once with the reason; the next request opens it again.
+// When a request may go is one rule (mayGo). Nothing of the pages goes while a lease is waiting
+// or active. A framed or streaming request goes as its user writes it: its page keeps its own
+// pace, and a plug frame says whose it is. A turn-taking request goes in the order asked, once
+// the turn-taking requests that went before let it (SerialRequest::letsGo): a reply that names
+// nothing is only ever its own user's. The lease goes once no page reply can still come; while it
+// is active only the borrower's writes go. A turn-taking user's newer request stands in for its
+// older one still waiting. Nothing is withdrawn for waiting. When the port fails or cannot be
+// opened every pending request fails at once with the reason; the next request opens it again.
 //
 // A plug frame names no slot: a coupler cannot address two sub-modules of one frame type apart,
 // so only one of them is served on a line at a time and the other is refused with a word.
@@ -65,6 +66,8 @@ public:
     // False, with problem naming the sub-module that holds the line, when link speaks for
     // another sub-module of a frame type that one speaks.
     bool attach(SerialLink *link, QString *problem = nullptr);
+    // Whether attach would refuse link now.
+    bool refuses(const SerialLink *link, QString *problem = nullptr) const;
     // Its requests waiting are withdrawn, those sent abandoned. The last user gone, the port is
     // closed and given back to the system.
     void detach(SerialLink *link);
@@ -73,6 +76,8 @@ public:
     // Takes one request of link, awaited waitMs, and runs the pump: the request's id, or 0 with
     // problem when it failed at once (the port gone or refused).
     quint64 enqueue(SerialLink *link, const QByteArray &bytes, int waitMs, QString *problem = nullptr);
+    // What link says of its replies has changed.
+    void updateUser(SerialLink *link);
     // Whether a request of link waits or is awaited.
     bool hasPending(const SerialLink *link) const;
 
@@ -99,6 +104,8 @@ public:
 
 signals:
     void lentOutChanged(bool lent);
+    // A user joined or let go.
+    void usersChanged();
 
 private:
     struct Note;
@@ -113,11 +120,10 @@ private:
     int pendingLease() const;
     void reap(qint64 now);
     void readPort(qint64 now);
+    // When the first of the bytes not yet taken came.
+    qint64 frontArrivedAt() const;
     void route(qint64 now, QList<Note> &notes);
-    // A request of the user is awaited.
-    bool awaits(quint64 user, qint64 now) const;
     void apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes);
-    void settle(int index, qint64 now);
     void expire(qint64 now, QList<Note> &notes);
     void takeBorrowed(qint64 now);
     // The one rule of when a waiting request may go.
@@ -145,6 +151,13 @@ private:
     QByteArray m_rx;
     // How many bytes were received before the first of m_rx.
     qint64 m_rxAt = 0;
+    // When the received bytes came: each read's end (counted as m_rxAt) and its time.
+    struct Arrival
+    {
+        qint64 end;
+        qint64 at;
+    };
+    QVector<Arrival> m_arrivals;
     qint64 m_lastByteAt = -1000000;
     quint64 m_nextId = 0;
     quint64 m_sentOrder = 0;

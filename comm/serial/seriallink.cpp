@@ -28,6 +28,7 @@ SerialLink::~SerialLink()
 bool SerialLink::open(const QString &portName)
 {
     close();
+    forgetRefusal();
     m_error.clear();
     m_systemError.clear();
     m_lastError.clear();
@@ -40,6 +41,7 @@ bool SerialLink::open(const QString &portName)
     SerialLine *line = SerialPortRegistry::instance().line(portName);
     if (!line->attach(this, &m_error)) {
         m_refused = true;
+        watchRefusal(line);
         return false;
     }
     if (!line->open(&m_error, &m_systemError)) {
@@ -55,18 +57,39 @@ bool SerialLink::open(const QString &portName)
 bool SerialLink::join(SerialLine *line)
 {
     close();
+    forgetRefusal();
     m_error.clear();
     m_lastError.clear();
     m_buffer.clear();
     m_refused = false;
     if (!line->attach(this, &m_error)) {
         m_refused = true;
+        watchRefusal(line);
         return false;
     }
     m_line = line;
     m_portName = line->portName();
     connect(line, &SerialLine::lentOutChanged, this, &SerialLink::pausedChanged);
     return true;
+}
+
+void SerialLink::watchRefusal(SerialLine *line)
+{
+    forgetRefusal();
+    m_refusedBy = line;
+    connect(line, &SerialLine::usersChanged, this, [this] {
+        if (!m_refusedBy || m_refusedBy->refuses(this))
+            return;
+        forgetRefusal();
+        emit refusalLifted();
+    });
+}
+
+void SerialLink::forgetRefusal()
+{
+    if (m_refusedBy)
+        disconnect(m_refusedBy, &SerialLine::usersChanged, this, nullptr);
+    m_refusedBy = nullptr;
 }
 
 void SerialLink::close()
@@ -139,9 +162,26 @@ int SerialLink::replyWait() const
     return isFramed() ? defaultFrameWaitMs : defaultReplyWaitMs;
 }
 
+void SerialLink::setReplyShape(const SerialReplyShape &shape)
+{
+    m_shape = shape;
+    m_shape.size = qMax(0, shape.size);
+    if (m_line)
+        m_line->updateUser(this);
+}
+
 void SerialLink::setReplySize(int size)
 {
-    m_replySize = qMax(0, size);
+    SerialReplyShape shape;
+    shape.size = size;
+    setReplyShape(shape);
+}
+
+void SerialLink::setTakesUnasked(bool takes)
+{
+    m_takesUnasked = takes;
+    if (m_line)
+        m_line->updateUser(this);
 }
 
 void SerialLink::setMaxBuffer(int bytes)
@@ -169,7 +209,8 @@ SerialUserInfo SerialLink::info() const
     info.selectorEchoed = m_selectorEchoed;
     info.subModule = m_subModule;
     info.subModuleName = m_subModuleName;
-    info.replySize = m_replySize;
+    info.shape = m_shape;
+    info.takesUnasked = m_takesUnasked;
     return info;
 }
 

@@ -20,10 +20,12 @@ using FrameCutter = std::function<QList<QByteArray>(QByteArray &buffer)>;
 // One user's handle on the shared serial line of a port (SerialLine): a page, monitor or dialog
 // of a coupler writes requests here and learns what became of each (requestLeft, requestEnded),
 // and receives what answers them, without waiting in the GUI thread. Users are of three kinds:
-// - framed (a claim set): speaks plug frames, whose bytes name what they answer; the frames it
-//   claims reach it whenever they come, as its requests' answers or late answers;
-// - turn-taking: its request holds the line until the reply is whole by its own rule or its
-//   wait ends, and the bytes no frame claims meanwhile are its reply;
+// - framed (a claim set): speaks plug frames, whose bytes name what they answer; its requests go
+//   out as it writes them, and the frames it claims reach it whenever they come;
+// - turn-taking: its replies name nothing, so its request holds the line for the other
+//   turn-taking users from when it goes out until its reply is taken or the late time is over,
+//   unless their replies are told apart by their shapes; it asks again once answered or its
+//   wait is over; only its own reply reaches it;
 // - streaming: its requests await nothing (a keep-alive); the bytes nobody else takes are its.
 // A handle keeps its place on the line across close() and open(): the late replies to what it
 // asked before it let go are still its own once it has joined again.
@@ -79,12 +81,17 @@ public:
     void setStreaming(bool streaming) { m_streaming = streaming; }
     // Without a cutter every read is handed on as it came.
     void setCutter(FrameCutter cutter);
-    // How long a request is awaited (framed users) or holds the line (turn-taking users).
+    // How long a request is awaited before its user is told it expired.
     void setReplyWait(int ms);
     int replyWait() const;
-    // The size of a whole reply from its head on (turn-taking users; 0: not known, and a reply is
-    // whole at its first bytes). Bytes inside such a reply are never taken for a frame.
+    // What a whole reply looks like (turn-taking users): its size from its head on (0: not known,
+    // and a reply runs from a head while its bytes keep coming), its check, its first bytes.
+    // Bytes inside such a reply are never taken for a frame.
+    void setReplyShape(const SerialReplyShape &shape);
+    // A checked reply of size (an I/O image).
     void setReplySize(int size);
+    // Whole replies of its shape reach it whenever they come, asked or not.
+    void setTakesUnasked(bool takes);
     // Bytes kept while waiting for a frame's end; past it the buffer is dropped.
     void setMaxBuffer(int bytes);
 
@@ -106,7 +113,8 @@ public:
 
 signals:
     void frameReceived(const QByteArray &frame);
-    // Bytes that nobody's frame or reply holds reached the line (framed users: a sign of life).
+    // Bytes that nobody's frame or reply holds reached the line: a sign of life to the framed
+    // users, and to the turn-taking user whose request holds the line.
     void bytesHeard(int count);
     // The port failed or vanished: every pending request failed; the link stays joined and the
     // next request opens the port again.
@@ -121,17 +129,21 @@ signals:
     // another user's request held it back), failed (reason says why); sent tells whether it had
     // gone out.
     void requestEnded(quint64 id, SerialLink::Outcome outcome, bool sent, const QString &reason);
-    // A frame this link claims another user takes as well: it reached nobody, and text says so.
-    void replyUndecided(const QString &text);
+    // The sub-module that held the line when this link was refused has let go: it may join now.
+    void refusalLifted();
 
 private:
     friend class SerialLine;
 
     SerialUserInfo info() const;
+    void watchRefusal(SerialLine *line);
+    void forgetRefusal();
     // Bytes for this link, cut into frames.
     void takeBytes(const QByteArray &data);
 
     QPointer<SerialLine> m_line;
+    // The line that refused it last, watched until it would take it.
+    QPointer<SerialLine> m_refusedBy;
     quint64 m_id;
     QString m_portName;
     QString m_error;
@@ -145,7 +157,8 @@ private:
     bool m_selectorEchoed = true;
     bool m_streaming = false;
     FrameCutter m_cutter;
-    int m_replySize = 0;
+    SerialReplyShape m_shape;
+    bool m_takesUnasked = false;
     QByteArray m_buffer;
     // 0: the default of the user's kind.
     int m_replyWaitMs = 0;

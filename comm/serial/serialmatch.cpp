@@ -2,11 +2,37 @@
 
 #include "serialframe.h"
 
+#include <algorithm>
+
 namespace SerialMatch {
 
 namespace {
 
 using Request = SerialRequest;
+
+// What one reading makes of the bytes from a head on.
+struct Reading
+{
+    enum Kind { None, Part, Whole };
+    Kind kind = None;
+    // Whole: bytes taken from the head on (with the end byte).
+    int size = 0;
+
+    static Reading none() { return Reading(); }
+    static Reading part()
+    {
+        Reading r;
+        r.kind = Part;
+        return r;
+    }
+    static Reading whole(int size)
+    {
+        Reading r;
+        r.kind = Whole;
+        r.size = size;
+        return r;
+    }
+};
 
 const SerialUserInfo *userOf(const Input &in, quint64 id)
 {
@@ -23,18 +49,6 @@ bool isPresent(const Input &in, quint64 id)
     return u && u->present;
 }
 
-
-// The turn-taking request that went out last, whatever became of it.
-const Request *lastTurn(const Input &in)
-{
-    const Request *last = nullptr;
-    for (const Request &r : *in.requests) {
-        if (r.kind == Request::Turn && r.sentAt >= 0 && (!last || r.sentOrder > last->sentOrder))
-            last = &r;
-    }
-    return last;
-}
-
 const Request *borrowing(const Input &in)
 {
     for (const Request &r : *in.requests) {
@@ -42,6 +56,11 @@ const Request *borrowing(const Input &in)
             return &r;
     }
     return nullptr;
+}
+
+bool stillComing(const Input &in)
+{
+    return in.now - (in.frontAt >= 0 ? in.frontAt : in.lastBytesAt) < holdMs;
 }
 
 Step bytesStep(Step::Kind kind, const QByteArray &bytes, quint64 user)
@@ -54,219 +73,244 @@ Step bytesStep(Step::Kind kind, const QByteArray &bytes, quint64 user)
     return s;
 }
 
-// A whole plug frame of size at the front, which claimants take.
-Step frameStep(const Input &in, int size, const QList<quint64> &claimants)
+// Loose bytes from the front up to the next head after it, or to where a turn-taking request's
+// reply may begin (it went out there): the same bytes make the same pieces however they came.
+Step looseStep(const Input &in)
 {
     const QByteArray &rx = *in.rx;
-    Step s;
-    s.take = size + 1;
-    s.bytes = rx.left(size);
-    const QByteArray &frame = s.bytes;
-    const quint8 type = quint8(frame.at(1));
-    const quint8 command = quint8(frame.at(2));
-    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
-    // The oldest request owed a reply that reads like this one: a module answers in order.
-    const Request *oldest = nullptr;
+    int end = rx.indexOf(char(SerialFrame::head), 1);
+    if (end < 0)
+        end = rx.size();
     for (const Request &r : *in.requests) {
-        if (r.kind != Request::Framed || !r.keyed || !r.owed(in.now) || r.type != type || r.command != command
-            || (r.echoed && r.selector != selector))
-            continue;
-        const SerialUserInfo *u = userOf(in, r.user);
-        if (!u || !u->claim || u->claim(frame) != size)
-            continue;
-        if (!oldest || r.sentOrder < oldest->sentOrder)
-            oldest = &r;
+        if (r.kind == Request::Turn && r.owed(in.now) && r.replyFrom > in.rxAt && r.replyFrom - in.rxAt < end)
+            end = int(r.replyFrom - in.rxAt);
     }
-    if (oldest) {
-        s.answers = oldest->id;
-        s.kind = isPresent(in, oldest->user) ? Step::Frame : Step::Drop;
-        s.user = s.kind == Step::Frame ? oldest->user : 0;
-        return s;
-    }
-    // Asked by nobody now: the one user that takes it, unless another sub-module asked in frames
-    // of its type within the late time: the frame names no slot, and could be that one's.
-    if (claimants.size() == 1) {
-        const SerialUserInfo *taker = userOf(in, claimants.first());
-        bool another = false;
-        for (const Request &r : *in.requests) {
-            const SerialUserInfo *asker = userOf(in, r.user);
-            another = another
-                || (r.kind == Request::Framed && r.keyed && r.type == type && r.recent(in.now) && asker
-                    && asker->subModule != taker->subModule);
-        }
-        s.kind = another ? Step::Undecided : Step::Frame;
-        s.user = another ? 0 : claimants.first();
-        if (another)
-            s.told = claimants;
-    } else if (claimants.size() > 1) {
-        s.kind = Step::Undecided;
-        s.told = claimants;
-    } else {
-        s.kind = Step::Drop;
-    }
-    return s;
+    return bytesStep(Step::Bytes, rx.left(end), 0);
 }
 
-bool coming(int head, qint64 size, int n)
+// A plug frame type a joined user speaks, or that a request still owed a reply asked in.
+bool spoken(const Input &in, quint8 type)
 {
-    return size == 0 || (size >= 9 && size <= maxFrameBytes && head + size >= n);
-}
-
-bool whole(const QByteArray &rx, int head, qint64 size)
-{
-    const int n = rx.size();
-    return size >= 9 && size <= maxFrameBytes && head + size < n && quint8(rx.at(int(head + size))) == SerialFrame::end
-        && SerialFrame::checks(rx.constData() + head, int(size));
-}
-
-// The first bytes of a frame wait for the rest while more keep coming, or while a request of
-// their type is awaited.
-bool mayHold(const Input &in, const QByteArray &view)
-{
-    if (in.now - in.lastBytesAt < holdMs)
-        return true;
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.present && u.kind == Request::Framed && u.frameType == type)
+            return true;
+    }
     for (const Request &r : *in.requests) {
-        if (r.kind == Request::Framed && r.keyed && r.inFlight(in.now)
-            && (view.size() < 2 || quint8(view.at(1)) == r.type))
+        if (r.kind == Request::Framed && r.keyed && r.type == type && r.owed(in.now))
             return true;
     }
     return false;
 }
 
-struct Heads
+bool anySpoken(const Input &in)
 {
-    // A whole frame at the head: its size and the users that take it (none: a plug frame nobody
-    // takes).
-    int size = 0;
-    QList<quint64> claimants;
-    // The users that take a frame that may still be coming there.
-    QList<quint64> waiting;
-    // A plug frame nobody takes that may still be coming there.
-    bool spokenComing = false;
-};
+    return spoken(in, SerialFrame::weighType) || spoken(in, SerialFrame::ioLinkType);
+}
 
-Heads lookAt(const Input &in, int h)
+// A request of a frame type is awaited: the first bytes of such a frame wait for the rest.
+bool awaited(const Input &in, int type)
+{
+    for (const Request &r : *in.requests) {
+        if (r.kind == Request::Framed && r.keyed && (type < 0 || r.type == type) && r.owed(in.now)
+            && r.inFlight(in.now))
+            return true;
+    }
+    return false;
+}
+
+// Reading 1 (spokenTypes) and the frames nobody speaks (!spokenTypes): a plug frame at the
+// front. takers: the users that claim it.
+Reading plugFrame(const Input &in, bool spokenTypes, QList<quint64> *takers)
 {
     const QByteArray &rx = *in.rx;
     const int n = rx.size();
-    const QByteArray view = QByteArray::fromRawData(rx.constData() + h, n - h);
-    Heads out;
+    if (n < 2)
+        return !spokenTypes || anySpoken(in) ? Reading::part() : Reading::none();
+    const quint8 type = quint8(rx.at(1));
+    if (!SerialFrame::isPlugType(type) || spoken(in, type) != spokenTypes)
+        return Reading::none();
+    // The size its users claim; the smallest where they differ.
+    int size = 0;
     for (const SerialUserInfo &u : *in.users) {
-        if (!u.present || u.kind != Request::Framed || !u.claim)
+        if (!u.present || u.kind != Request::Framed || u.frameType != type || !u.claim)
             continue;
-        const int size = u.claim(view);
-        if (coming(h, size, n))
-            out.waiting << u.id;
-        else if (whole(rx, h, size) && (out.claimants.isEmpty() || size == out.size)) {
-            out.size = size;
-            out.claimants << u.id;
-        }
+        const int claimed = u.claim(rx);
+        if (claimed == 0)
+            return Reading::part();
+        if (claimed > 0 && (size == 0 || claimed < size))
+            size = claimed;
     }
-    // A head alone may begin a plug frame as well as anything else.
-    if (out.claimants.isEmpty() && (view.size() < 2 || SerialFrame::isPlugType(quint8(view.at(1))))) {
-        const qint64 known = SerialFrame::sizeFromLength(view);
-        if (whole(rx, h, known))
-            out.size = int(known);
-        else
-            out.spokenComing = coming(h, known, n);
+    if (size == 0 || !spokenTypes) {
+        const qint64 known = SerialFrame::sizeFromLength(rx);
+        if (known == 0)
+            return Reading::part();
+        size = int(qMin<qint64>(known, maxFrameBytes + 1));
     }
-    return out;
+    if (size < 9 || size > maxFrameBytes)
+        return Reading::none();
+    if (n <= size)
+        return Reading::part();
+    if (quint8(rx.at(size)) != SerialFrame::end || !SerialFrame::checks(rx.constData(), size))
+        return Reading::none();
+    const QByteArray frame = rx.left(size);
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.present && u.kind == Request::Framed && u.frameType == type && u.claim && u.claim(frame) == size)
+            *takers << u.id;
+    }
+    return Reading::whole(size + 1);
 }
 
-// The size of a reply of a known size whole at head: the whole size up to its end byte (a
-// wrong check is still the module's answer, and its page refuses it), or less up to an end byte
-// whose check holds (a module that sends less than its whole image); 0: none.
-int sizedReplyAt(const QByteArray &rx, int head, int replySize)
+// A whole plug frame of size (without its end byte) that takers take.
+Step frameStep(const Input &in, int size, const QList<quint64> &takers)
 {
-    const SerialFrame::Match full = SerialFrame::at(rx, head, replySize - 1);
-    if (full.kind == SerialFrame::Match::Whole)
-        return replySize;
-    const SerialFrame::Match shorter = SerialFrame::at(rx, head, 0, replySize - 2, shortestSizedReply - 1);
-    return shorter.kind == SerialFrame::Match::Whole ? shorter.size + 1 : 0;
-}
-
-// The oldest request of the turn's user still owed a reply: its user's module answers in order.
-const Request *firstOwed(const Input &in, const Request *turn)
-{
-    const Request *first = turn;
+    Step s;
+    s.take = size + 1;
+    s.bytes = in.rx->left(size);
+    const QByteArray &frame = s.bytes;
+    const quint8 type = quint8(frame.at(1));
+    const quint8 command = quint8(frame.at(2));
+    const int selector = frame.size() > 7 ? quint8(frame.at(7)) : -1;
+    // The oldest request owed a reply in its words: a module answers in order.
+    const Request *oldest = nullptr;
     for (const Request &r : *in.requests) {
-        if (r.kind == Request::Turn && r.user == turn->user && r.owed(in.now) && r.sentOrder < first->sentOrder)
-            first = &r;
+        if (r.kind == Request::Framed && r.keyed && r.type == type && r.command == command
+            && (!r.echoed || r.selector == selector) && r.owed(in.now)
+            && (!oldest || r.sentOrder < oldest->sentOrder))
+            oldest = &r;
     }
-    return first;
-}
-
-// The size bytes at the front that no frame holds: the turn's whose request went out last while
-// a reply to it is owed, else nobody's (what listeners hear).
-Step turnBytes(const Input &in, const Request *turn, int size)
-{
-    const QByteArray bytes = in.rx->left(size);
-    // The rest of a reply of no known size, still coming, is its user's.
-    if (turn && turn->replyRunsOn && !turn->owed(in.now)) {
-        const bool present = isPresent(in, turn->user);
-        return bytesStep(present ? Step::Bytes : Step::Drop, bytes, present ? turn->user : 0);
-    }
-    if (!turn || !turn->owed(in.now))
-        return bytesStep(Step::Bytes, bytes, 0);
-    // A user whose replies have a known size gets those whole (the line tells who hears the bytes
-    // that are none); a page's reply begins with a frame head, so loose bytes before it are
-    // everybody's who listens (a stream's message, the rest of a reply of no known size).
-    const SerialUserInfo *u = userOf(in, turn->user);
-    if ((u && u->replySize > 0) || (turn->reply.isEmpty() && quint8(bytes.at(0)) != SerialFrame::head))
-        return bytesStep(Step::Bytes, bytes, 0);
-    // Any other reply answers the request that went out last by its first bytes; what came before
-    // that went out is none of it.
-    const qint64 early = turn->replyFrom - in.rxAt;
-    if (early > 0)
-        return bytesStep(Step::Bytes, in.rx->left(int(qMin<qint64>(size, early))), 0);
-    Step s = bytesStep(Step::Bytes, bytes, turn->user);
-    s.answers = turn->id;
-    // A user that let go: its reply is nobody's, and what it answers is settled all the same.
-    if (!isPresent(in, turn->user)) {
+    if (oldest)
+        s.answers = oldest->id;
+    // The answer to a sub-module's request that let go, the line now serving another of its
+    // kind, is none of the one served now.
+    const SerialUserInfo *taker = takers.isEmpty() ? nullptr : userOf(in, takers.first());
+    const SerialUserInfo *asker = oldest ? userOf(in, oldest->user) : nullptr;
+    if (!taker || (asker && asker->subModule != taker->subModule)) {
         s.kind = Step::Drop;
-        s.user = 0;
+        return s;
     }
+    s.kind = Step::Frame;
+    s.user = takers.first();
+    s.takers = takers;
     return s;
 }
 
-// The turn-taking request, other than the turn's user's, still owed a reply that is whole at
-// head by its size and check (the oldest such); part: such a reply may still be coming there.
-const Request *toldTurnReplyAt(const Input &in, int head, const Request *turn, bool *part)
+bool startsWith(const QByteArray &rx, const QByteArray &head)
+{
+    const int n = qMin(rx.size(), head.size());
+    return QByteArray::fromRawData(rx.constData(), n) == QByteArray::fromRawData(head.constData(), n);
+}
+
+// A whole reply of shape at the front, by its size, its head bytes and, where it has one, its
+// check: a reply that is its user's beyond doubt.
+Reading shapedReply(const QByteArray &rx, const SerialReplyShape &shape)
+{
+    const int size = shape.size;
+    if (size < 2 || !startsWith(rx, shape.head))
+        return Reading::none();
+    if (rx.size() < size)
+        return Reading::part();
+    if (quint8(rx.at(size - 1)) != SerialFrame::end)
+        return Reading::none();
+    if (shape.checked && !SerialFrame::checks(rx.constData(), size - 1))
+        return Reading::none();
+    return Reading::whole(size);
+}
+
+// Reading 4: the turn's checked reply of its whole size whose check fails.
+Reading damagedReply(const QByteArray &rx, const SerialReplyShape &shape)
+{
+    if (!shape.checked || shape.size < 4 || rx.size() < shape.size || !startsWith(rx, shape.head)
+        || quint8(rx.at(shape.size - 1)) != SerialFrame::end)
+        return Reading::none();
+    return Reading::whole(shape.size);
+}
+
+// Reading 5: the turn's checked reply shorter than its size.
+Reading shorterReply(const QByteArray &rx, const SerialReplyShape &shape)
+{
+    if (!shape.checked || shape.size <= shortestCheckedReply || !startsWith(rx, shape.head))
+        return Reading::none();
+    const SerialFrame::Match m = SerialFrame::at(rx, 0, 0, shape.size - 2, shortestCheckedReply - 1);
+    if (m.kind == SerialFrame::Match::Whole)
+        return Reading::whole(m.size + 1);
+    // Its size is in: nothing shorter can still come.
+    return rx.size() >= shape.size ? Reading::none() : Reading::part();
+}
+
+// The reply of no known size that has begun and runs on.
+const Request *runningReply(const Input &in)
+{
+    const Request *running = nullptr;
+    for (const Request &r : *in.requests) {
+        if (r.kind == Request::Turn && r.runsOn(in.now) && (!running || r.sentOrder > running->sentOrder))
+            running = &r;
+    }
+    return running;
+}
+
+// The oldest request of user still owed a reply that may begin at the front.
+const Request *oldestOwed(const Input &in, quint64 user)
 {
     const Request *oldest = nullptr;
     for (const Request &r : *in.requests) {
-        if (!r.lateReplyTold() || !r.owed(in.now) || (turn && r.user == turn->user))
-            continue;
-        const SerialFrame::Match m = SerialFrame::at(*in.rx, head, r.replySize - 1);
-        if (m.kind == SerialFrame::Match::Part)
-            *part = true;
-        if (m.kind == SerialFrame::Match::Whole && m.checked && (!oldest || r.sentOrder < oldest->sentOrder))
+        if (r.kind == Request::Turn && r.user == user && r.owed(in.now) && r.replyFrom <= in.rxAt
+            && (!oldest || r.sentOrder < oldest->sentOrder))
             oldest = &r;
     }
     return oldest;
 }
 
-// The size of a whole reply (by its size and check) at head of a turn-taking user whose replies
-// have a known size and who is owed none that could begin there: one sent twice, or later than
-// its late time. part: such a reply may still be coming there.
-int staleTurnReplyAt(const Input &in, int head, bool *part)
+// The requests of user still owed a reply that may begin at the front, oldest first.
+QList<const Request *> owedOf(const Input &in, quint64 user)
 {
-    for (const SerialUserInfo &u : *in.users) {
-        if (u.kind != Request::Turn || u.replySize <= 0)
-            continue;
-        bool owes = false;
-        for (const Request &r : *in.requests)
-            owes = owes
-                || (r.kind == Request::Turn && r.user == u.id && r.owed(in.now) && r.replyFrom <= in.rxAt + head);
-        if (owes)
-            continue;
-        const SerialFrame::Match m = SerialFrame::at(*in.rx, head, u.replySize - 1);
-        if (m.kind == SerialFrame::Match::Part)
-            *part = true;
-        else if (m.kind == SerialFrame::Match::Whole && m.checked)
-            return u.replySize;
+    QList<const Request *> owed;
+    for (const Request &r : *in.requests) {
+        if (r.kind == Request::Turn && r.user == user && r.owed(in.now) && r.replyFrom <= in.rxAt)
+            owed << &r;
     }
-    return 0;
+    std::sort(owed.begin(), owed.end(), [](const Request *a, const Request *b) { return a->sentOrder < b->sentOrder; });
+    return owed;
+}
+
+// The request whose reply reading makes whole at the front (found), or a wait while such a reply
+// may still come. Where the requests owed differ in shape (the image resized meanwhile), the
+// shortest is tried first: a whole reply is then never held for a longer one still coming. A
+// reply of a shape answers the oldest request of that shape still owed one: a module answers in
+// order.
+template <class Read>
+const Request *firstReply(const QList<const Request *> &requests, Read read, bool waits, bool *wait, int *size)
+{
+    QList<SerialReplyShape> shapes;
+    for (const Request *r : requests) {
+        if (!shapes.contains(r->shape))
+            shapes << r->shape;
+    }
+    std::stable_sort(shapes.begin(), shapes.end(),
+        [](const SerialReplyShape &a, const SerialReplyShape &b) { return a.size < b.size; });
+    for (const SerialReplyShape &shape : qAsConst(shapes)) {
+        const Reading reading = read(shape);
+        if (reading.kind == Reading::Whole) {
+            *size = reading.size;
+            for (const Request *r : requests) {
+                if (r->shape == shape)
+                    return r;
+            }
+        }
+        if (reading.kind == Reading::Part && waits) {
+            *wait = true;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Bytes for the turn's user, or dropped when it let go; they answer request.
+Step turnStep(const Input &in, const Request &request, int size)
+{
+    const bool present = isPresent(in, request.user);
+    Step s = bytesStep(present ? Step::Bytes : Step::Drop, in.rx->left(size), present ? request.user : 0);
+    s.answers = request.id;
+    return s;
 }
 
 // The borrower holds the line: page replies are told apart from its answer.
@@ -277,29 +321,32 @@ Step borrowStep(const Input &in, const Request &b)
     const bool inMarkedAnswer = b.endMarked && (b.answerBegun || quint8(rx.at(0)) != SerialFrame::head)
         && !b.answerEnded;
     if (!inMarkedAnswer && quint8(rx.at(0)) == SerialFrame::head) {
-        const Heads heads = lookAt(in, 0);
-        if (heads.size > 0)
-            return frameStep(in, heads.size, heads.claimants);
-        // A page's reply of a known size, or any other frame up to its first end byte whose check
-        // holds: a page's reply whose request is gone.
-        bool mayBeFrame = !heads.waiting.isEmpty() || heads.spokenComing;
+        QList<quint64> takers;
+        Reading frame = plugFrame(in, true, &takers);
+        if (frame.kind == Reading::None)
+            frame = plugFrame(in, false, &takers);
+        if (frame.kind == Reading::Whole)
+            return frameStep(in, frame.size - 1, takers);
+        // A page's reply of a known shape, or any other frame up to its first end byte whose
+        // check holds: a page's reply whose request is gone.
+        bool mayBeReply = frame.kind == Reading::Part;
         for (const SerialUserInfo &u : *in.users) {
-            if (!u.present || u.kind != Request::Turn || u.replySize < 4)
+            if (u.kind != Request::Turn || u.shape.size < 4)
                 continue;
-            const SerialFrame::Match m = SerialFrame::at(rx, 0, u.replySize - 1);
-            if (m.kind == SerialFrame::Match::Whole && m.checked)
-                return bytesStep(Step::Drop, rx.left(u.replySize), 0);
-            mayBeFrame = mayBeFrame || m.kind == SerialFrame::Match::Part;
+            const Reading reply = shapedReply(rx, u.shape);
+            if (reply.kind == Reading::Whole)
+                return bytesStep(Step::Drop, rx.left(reply.size), 0);
+            mayBeReply = mayBeReply || reply.kind == Reading::Part;
         }
-        if (heads.waiting.isEmpty() && !heads.spokenComing) {
+        if (frame.kind == Reading::None) {
             const SerialFrame::Match m = SerialFrame::at(rx, 0, 0, maxPageReply);
             if (m.kind == SerialFrame::Match::Whole)
                 return bytesStep(Step::Drop, rx.left(m.size + 1), 0);
-            mayBeFrame = mayBeFrame || m.kind == SerialFrame::Match::Part;
+            mayBeReply = mayBeReply || m.kind == SerialFrame::Match::Part;
         }
-        // The borrower reads its answer until the line is quiet for 300 ms: a page's frame may
+        // The borrower reads its answer until the line is quiet for 300 ms: a page's reply may
         // hold it back far shorter than that.
-        if (mayBeFrame && in.now - in.lastBytesAt < borrowHoldMs)
+        if (mayBeReply && in.now - in.lastBytesAt < borrowHoldMs)
             return Step();
         // Its answer never begins with a frame's head: what does before it is the rest of a
         // page's reply, up to its end byte, which may still be coming.
@@ -343,6 +390,63 @@ Step borrowStep(const Input &in, const Request &b)
 
 } // namespace
 
+const SerialRequest *turnOf(const QVector<SerialRequest> &requests, qint64 now)
+{
+    const Request *turn = nullptr;
+    for (const Request &r : requests) {
+        if (r.holdsTurn(now) && (!turn || r.sentOrder > turn->sentOrder))
+            turn = &r;
+    }
+    return turn;
+}
+
+quint64 apply(QVector<SerialRequest> &requests, const Step &step, qint64 now, quint64 borrower)
+{
+    quint64 answered = 0;
+    int index = -1;
+    for (int i = 0; i < requests.size() && step.answers; ++i) {
+        if (requests.at(i).id == step.answers && requests.at(i).kind != Request::Borrow)
+            index = i;
+    }
+    if (index >= 0) {
+        const Request done = requests.at(index);
+        for (Request &r : requests) {
+            if (r.id == done.id || r.sentAt < 0 || r.sentOrder > done.sentOrder)
+                continue;
+            if (r.sameKey(done) || (r.kind == Request::Turn && done.kind == Request::Turn && r.user == done.user))
+                r.settled = true;
+        }
+        Request &r = requests[index];
+        if (r.state == Request::Sent) {
+            r.state = Request::Answered;
+            answered = r.id;
+        }
+        r.settled = true;
+        r.endedAt = now;
+        // A reply of no known size runs on from here while bytes keep coming.
+        if (r.kind == Request::Turn && r.shape.size <= 0)
+            r.replyLastAt = now;
+    } else if (step.user && step.user != borrower) {
+        for (Request &r : requests) {
+            if (r.user == step.user && r.runsOn(now))
+                r.replyLastAt = now;
+        }
+    }
+    if (step.user && step.user == borrower && step.kind == Step::Bytes) {
+        for (int i = requests.size() - 1; i >= 0; --i) {
+            Request &r = requests[i];
+            if (r.kind != Request::Borrow || r.sentAt < 0)
+                continue;
+            if (r.reply.size() < maxPageReply * 16)
+                r.reply.append(step.bytes);
+            r.answerBegun = r.answerBegun || step.answerBegins;
+            r.answerEnded = r.answerEnded || step.answerEnds;
+            break;
+        }
+    }
+    return answered;
+}
+
 QByteArray borrowerAnswer(const QByteArray &read, bool endMarked)
 {
     QVector<SerialUserInfo> users(1);
@@ -368,12 +472,9 @@ QByteArray borrowerAnswer(const QByteArray &read, bool endMarked)
         const Step s = next(in);
         if (s.kind == Step::Wait || s.take <= 0)
             break;
-        if (s.kind == Step::Bytes && s.user == borrow.user) {
+        if (s.kind == Step::Bytes && s.user == borrow.user)
             answer += s.bytes;
-            borrow.reply += s.bytes;
-            borrow.answerBegun = borrow.answerBegun || s.answerBegins;
-            borrow.answerEnded = borrow.answerEnded || s.answerEnds;
-        }
+        apply(requests, s, in.now, borrow.user);
         rx.remove(0, s.take);
     }
     return answer + rx;
@@ -382,91 +483,114 @@ QByteArray borrowerAnswer(const QByteArray &read, bool endMarked)
 Step next(const Input &in)
 {
     const QByteArray &rx = *in.rx;
-    const int n = rx.size();
-    if (n == 0)
+    if (rx.isEmpty())
         return Step();
     if (const Request *b = borrowing(in))
         return borrowStep(in, *b);
-    const Request *turn = lastTurn(in);
-    int replySize = 0;
-    const Request *first = nullptr;
-    if (turn && turn->owed(in.now) && isPresent(in, turn->user)) {
-        replySize = userOf(in, turn->user)->replySize;
-        first = replySize > 0 ? firstOwed(in, turn) : turn;
-    }
-    int undecided = -1;
-    for (int h = rx.indexOf(char(SerialFrame::head)); h >= 0; h = rx.indexOf(char(SerialFrame::head), h + 1)) {
-        const Heads heads = lookAt(in, h);
-        if (heads.size > 0) {
-            // The bytes before the frame first; the frame on the next call.
-            if (h > 0)
-                return turnBytes(in, turn, h);
-            return frameStep(in, heads.size, heads.claimants);
+    const Request *turn = turnOf(*in.requests, in.now);
+    // What the turn's user's reply here answers: its oldest request owed one that went out before
+    // these bytes came (its module answers in order).
+    const Request *own = turn ? oldestOwed(in, turn->user) : nullptr;
+    const bool turnWaits = own && (stillComing(in) || in.now < turn->deadline());
+    const Request *running = runningReply(in);
+    // A reply of no known size begins with whatever comes first.
+    const bool openReply = own && own->shape.size <= 0 && !running;
+    const auto loose = [&in, own, running, openReply] {
+        Step s = looseStep(in);
+        if (openReply) {
+            s = turnStep(in, *own, s.take);
+        } else if (running) {
+            s.user = isPresent(in, running->user) ? running->user : 0;
+            s.kind = s.user ? Step::Bytes : Step::Drop;
         }
-        const QByteArray view = QByteArray::fromRawData(rx.constData() + h, n - h);
-        if ((!heads.waiting.isEmpty() || heads.spokenComing) && mayHold(in, view)) {
-            if (undecided < 0)
-                undecided = h;
-            continue;
-        }
-        // Another turn-taking user's late reply, told by its size and check: its user's.
-        bool part = false;
-        if (const Request *told = toldTurnReplyAt(in, h, turn, &part)) {
-            if (h > 0)
-                return turnBytes(in, turn, h);
-            Step s = bytesStep(Step::Bytes, rx.left(told->replySize), told->user);
-            s.answers = told->id;
-            if (!isPresent(in, told->user)) {
-                s.kind = Step::Drop;
-                s.user = 0;
-            }
-            return s;
-        }
-        // A reply of a known size nobody is owed goes whole to nobody: a process image is never cut
-        // up for the frames it seems to hold. While it may still be coming it waits, unless it
-        // may be the turn's own.
-        bool stalePart = false;
-        if (const int size = staleTurnReplyAt(in, h, &stalePart)) {
-            if (h > 0)
-                return turnBytes(in, turn, h);
-            return bytesStep(Step::Drop, rx.left(size), 0);
-        }
-        if (part && in.now - in.lastBytesAt < holdMs && !(turn && turn->inFlight(in.now) && replySize > 0)) {
-            if (undecided < 0)
-                undecided = h;
-            continue;
-        }
-        if (stalePart && in.now - in.lastBytesAt < holdMs && !(first && in.rxAt + h >= first->replyFrom)) {
-            if (undecided < 0)
-                undecided = h;
-            continue;
-        }
-        // The turn's reply of a known size, from a head that came after its user's oldest request
-        // owed a reply went out. What it holds is never looked at for frames: while it may still
-        // be coming here, it waits; a head where none is whole begins none.
-        if (undecided < 0 && replySize > 0 && in.rxAt + h >= first->replyFrom) {
-            const int size = sizedReplyAt(rx, h, replySize);
-            const bool coming = size == 0 && SerialFrame::at(rx, h, replySize - 1).kind == SerialFrame::Match::Part
-                && (turn->inFlight(in.now) || in.now - in.lastBytesAt < holdMs);
-            if ((size > 0 || coming) && h > 0)
-                return turnBytes(in, turn, h);
-            if (coming)
-                return Step();
-            if (size > 0) {
-                Step s = bytesStep(Step::Bytes, rx.left(size), turn->user);
-                s.answers = first->id;
-                return s;
-            }
-        }
-    }
-    // Bytes that can no longer begin a frame a user takes are decided now; a frame still coming
-    // keeps the bytes from its head on.
-    int decided = undecided < 0 ? n : undecided;
-    if (decided == 0 && n > 4 * maxFrameBytes)
-        decided = 1;
-    if (decided == 0)
+        return s;
+    };
+    if (quint8(rx.at(0)) != SerialFrame::head)
+        return loose();
+
+    // 1. A plug frame of a type spoken on the line.
+    QList<quint64> takers;
+    const Reading frame = plugFrame(in, true, &takers);
+    if (frame.kind == Reading::Whole)
+        return frameStep(in, frame.size - 1, takers);
+    if (frame.kind == Reading::Part && (stillComing(in) || awaited(in, rx.size() > 1 ? quint8(rx.at(1)) : -1)))
         return Step();
-    return turnBytes(in, turn, decided);
+
+    // 2. A plug frame of a type nobody on the line speaks, by its length field: nobody's.
+    const Reading unspoken = plugFrame(in, false, &takers);
+    if (unspoken.kind == Reading::Whole)
+        return frameStep(in, unspoken.size - 1, takers);
+    if (unspoken.kind == Reading::Part && stillComing(in))
+        return Step();
+
+    // 3. A turn-taking user's reply, beyond doubt by its shape: every user's requests owed one,
+    // the shortest shape first (a whole reply is never held for a longer one still coming; the
+    // turn's own first where two are alike), each answering its user's oldest request of that
+    // shape (a module answers in order; an image resized meanwhile makes a later shape).
+    struct Candidate
+    {
+        const Request *answer;
+        bool waits;
+        bool turns;
+    };
+    QList<Candidate> candidates;
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.kind != Request::Turn)
+            continue;
+        const QList<const Request *> owed = owedOf(in, u.id);
+        for (const Request *r : owed) {
+            bool seen = false;
+            for (const Candidate &c : qAsConst(candidates))
+                seen = seen || (c.answer->user == u.id && c.answer->shape == r->shape);
+            if (seen || r->shape.size <= 0)
+                continue;
+            // Awaited while its latest request of this shape is within its wait.
+            bool awaitedNow = false;
+            for (const Request *q : owed)
+                awaitedNow = awaitedNow || (q->shape == r->shape && in.now < q->deadline());
+            candidates << Candidate { r, stillComing(in) || awaitedNow, turn && u.id == turn->user };
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.answer->shape.size != b.answer->shape.size ? a.answer->shape.size < b.answer->shape.size
+                                                             : a.turns && !b.turns;
+    });
+    for (const Candidate &c : qAsConst(candidates)) {
+        const Reading reply = shapedReply(rx, c.answer->shape);
+        if (reply.kind == Reading::Whole)
+            return turnStep(in, *c.answer, reply.size);
+        if (reply.kind == Reading::Part && c.waits)
+            return Step();
+    }
+
+    // 4. A reply told by its shape of a user owed none: one it takes unasked, or one sent twice or
+    // later than the late time.
+    for (const SerialUserInfo &u : *in.users) {
+        if (u.kind != Request::Turn || u.shape.size <= 0)
+            continue;
+        const Reading reply = shapedReply(rx, u.shape);
+        if (reply.kind == Reading::Part && stillComing(in))
+            return Step();
+        if (reply.kind != Reading::Whole)
+            continue;
+        const bool takes = u.present && u.takesUnasked;
+        return bytesStep(takes ? Step::Bytes : Step::Drop, rx.left(reply.size), takes ? u.id : 0);
+    }
+
+    const QList<const Request *> owned = turn ? owedOf(in, turn->user) : QList<const Request *>();
+    bool wait = false;
+    int size = 0;
+    // 5. Its whole size, its check failed; 6. shorter than its size.
+    const auto damaged = [&rx](const SerialReplyShape &shape) { return damagedReply(rx, shape); };
+    if (const Request *r = firstReply(owned, damaged, false, &wait, &size))
+        return turnStep(in, *r, size);
+    const auto shorter = [&rx](const SerialReplyShape &shape) { return shorterReply(rx, shape); };
+    if (const Request *r = firstReply(owned, shorter, turnWaits, &wait, &size))
+        return turnStep(in, *r, size);
+    if (wait)
+        return Step();
+    // With every reading ruled out, the head is loose; a reply of no known size begins here.
+    return loose();
 }
 
 } // namespace SerialMatch

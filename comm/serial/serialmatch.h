@@ -30,48 +30,74 @@ struct SerialUserInfo
     // no slot, so a coupler cannot address two sub-modules of one type apart.
     quint64 subModule = 0;
     QString subModuleName;
-    // Turn-taking: the size of a whole reply from its head 0xA5 on (0: not known; then its first
-    // bytes answer it).
-    int replySize = 0;
+    // Turn-taking: what its replies look like, and whether a whole one reaches it unasked (a
+    // window that listens for what its module sends by itself).
+    SerialReplyShape shape;
+    bool takesUnasked = false;
 };
 
 // Where the bytes at the front of what a coupler's serial line received go. A pure function of
 // the bytes, the users, a snapshot of the requests and the time: the line calls it until it says
 // to wait, and applies each step to its requests.
 //
-// The rule:
-// - A whole plug frame (head, a type a user takes, the size its claim gives, a right check, the
-//   end byte) answers the oldest request still owed a reply that reads like it (type, command,
-//   and the channel or port where its user's replies echo it): a module answers in order. It
-//   goes to that request's user, or to nobody when that user has let go. With no such request
-//   owed it goes to the one user that takes such frames (a reply the module sent unasked, or
-//   later than any wait), unless another sub-module asked in frames of its type within the late
-//   time; two that take it, or such a sub-module: nobody, and they are told.
-// - The first bytes of such a frame wait for the rest while more keep coming within holdMs, or
-//   while a request of their type is owed.
-// - A frame of a type the program speaks that nobody takes is dropped.
-// - The reply of a turn-taking user whose size is known (an I/O monitor reply) is its user's
-//   whole: its size from a head to its end byte, or less up to an end byte whose check holds,
-//   whatever it holds (it is never looked at for frames). Its first bytes wait for the rest
-//   while its request is awaited or more keep coming within holdMs; a head where no such reply
-//   is whole begins none.
-// - While a scan or a download holds the line, a whole frame (told by SerialFrame) at the front
-//   before its answer has begun, after an answer marked by "end" has ended, or anywhere in an
-//   answer without such a mark, is a page's; every other byte is the borrower's answer.
-// - Other bytes are the turn's whose request went out last while a reply to it is owed, when its
-//   replies have no known size, from a frame head on; else everybody's who listens (with none, a
-//   sign of life to the framed users and to a user awaiting a reply of a known size).
+// The rule. At the front, bytes that are not a head 0xA5 are loose up to the next head. At a
+// head these readings are tried in order; the first that is not ruled out decides, once it is
+// whole (or, still coming, holds the bytes while it may):
+//  1. A plug frame of a type a joined user speaks, or that a request still owed a reply asked
+//     in: its size as its type's users claim it (by its length field where none does), its end
+//     byte there and its check right. It goes to every user of its type that claims it, whether
+//     or not a request in its words is owed, and answers the oldest request owed in its words (a
+//     module answers in order); where that request is another sub-module's (one that let go,
+//     the line now serving another of its kind), the frame is that one's answer and is dropped.
+//     Claimed by nobody, it is dropped.
+//  2. A plug frame of a type nobody on the line speaks, by its length field: dropped. Its type
+//     byte and its length field agree with its size, as a process image's first bytes (its
+//     size) do not.
+//  3. The reply of a turn-taking user owed one, beyond doubt by its shape: from a head that came
+//     after the request it answers went out, a whole reply of its size whose check holds (or,
+//     not checked, that begins with its head bytes). The shortest shape of all owed is tried
+//     first, so a whole reply is never held for a longer one still coming (the turn's user's
+//     first where two are alike). It answers its user's oldest request of that shape still owed
+//     one: a module answers in order (a later shape: the image was resized, the replies before
+//     it lost).
+//  4. A whole reply, told by its shape, of a turn-taking user owed none: it goes to a user that
+//     takes its replies unasked, and is dropped otherwise (a reply sent twice or later than the
+//     late time).
+//  5. The turn's checked reply of its whole size whose check fails (its page refuses it); the
+//     turn: the latest turn-taking request that holds the line (see holdsTurn).
+//  6. The turn's checked reply shorter than its size, up to the first end byte whose check
+//     holds (a module that sends less than its whole image).
+// With every reading ruled out the head is a loose byte. Loose bytes are the turn's when its
+// reply is of no known size: it begins with the first bytes after its request went out and runs
+// on while its bytes keep coming within quietMs. Otherwise they go to the streaming users who
+// listen, or with none are a sign of life (no reply) to the framed users and to the user whose
+// turn it is. A turn-taking user only ever gets its own reply.
+// While a scan or a download holds the line, a whole frame (told by SerialFrame) at the front
+// before its answer has begun, after an answer marked by "end" has ended, or anywhere in an
+// answer without such a mark, is a page's; every other byte is the borrower's answer.
+//
+// Holding: a reading still coming holds the bytes from its head on for holdMs after the head
+// came; a plug frame also while a request of its type is within its wait, and a turn-taking
+// user's reply while its request is; a page reply in front of a borrower's answer while bytes keep
+// coming within borrowHoldMs. Past that it is ruled out: a stray head holds back what follows it
+// only as long as that.
+//
+// The property: at one instant (the same now, and the last bytes arriving then), the hand-outs
+// are the same however the bytes were cut into reads: the same bytes go to the same users and
+// the same requests are answered. A step is taken only when no byte still to come could change
+// it: every reading it passes over is ruled out by the bytes already in, and the reading it takes
+// is whole. Only time rules out a reading still coming (a wait ending between two reads), and
+// then the rule above says which.
 namespace SerialMatch {
 
-// How long the first bytes of a frame wait for the rest while nothing of its type is owed, and
-// while a scan or a download waits for its answer behind them.
+// How long the first bytes of a reading wait for the rest once nothing more comes, and while a
+// scan or a download waits for its answer behind them.
 constexpr int holdMs = 500;
 constexpr int borrowHoldMs = 100;
-// How long the line is quiet before a reply of no known size is taken to be over.
-constexpr int quietMs = 100;
+constexpr int quietMs = SerialRequest::quietMs;
 constexpr int lateMs = SerialRequest::lateMs;
-// The shortest reply of a known size: head, two size bytes, check, end.
-constexpr int shortestSizedReply = 6;
+// The shortest checked reply: head, two size bytes, check, end.
+constexpr int shortestCheckedReply = 6;
 // Plug frames longer than this are nobody's.
 constexpr int maxFrameBytes = 1024;
 // The longest page reply looked for in a borrower's answer.
@@ -83,8 +109,9 @@ struct Input
     // Where rx begins among all the bytes the line received.
     qint64 rxAt = 0;
     qint64 now = 0;
-    // When the last of rx came: bytes that may become a frame wait while more keep coming.
+    // When the last of rx came, and when its first byte came (-1: with the last).
     qint64 lastBytesAt = 0;
+    qint64 frontAt = -1;
     const QVector<SerialUserInfo> *users = nullptr;
     const QVector<SerialRequest> *requests = nullptr;
 };
@@ -94,29 +121,35 @@ struct Step
     enum Kind {
         // Nothing can be told yet.
         Wait,
-        // A whole frame (without its end byte) for user.
+        // A whole frame (without its end byte) for the users in takers.
         Frame,
-        // Bytes for user: a turn's reply, a borrower's answer; user 0: nobody asked for them.
+        // Bytes for user: a turn's reply, a borrower's answer; user 0: loose bytes.
         Bytes,
         // Taken and given to nobody.
         Drop,
-        // A frame two users take: given to nobody, the users in told told.
-        Undecided,
     };
     Kind kind = Wait;
     // Bytes taken off the front (a frame's end byte too).
     int take = 0;
     QByteArray bytes;
     quint64 user = 0;
+    QList<quint64> takers;
     // The request these bytes answer (0: none).
     quint64 answers = 0;
     // Borrower: its answer begins or ends with these bytes.
     bool answerBegins = false;
     bool answerEnds = false;
-    QList<quint64> told;
 };
 
 Step next(const Input &in);
+
+// What a step does to the requests: the request it answers is settled, and so is what its module
+// can no longer answer (a module answers in order); a reply of no known size runs on while its
+// bytes keep coming; a borrower's answer grows. The id of an awaited request it answered, or 0.
+quint64 apply(QVector<SerialRequest> &requests, const Step &step, qint64 now, quint64 borrower);
+
+// The turn-taking request that holds the line (null: none).
+const SerialRequest *turnOf(const QVector<SerialRequest> &requests, qint64 now);
 
 // A borrower's answer in what it read on a port it had to itself: the rule above, the read being
 // over (a frame's first bytes wait for nothing more); the page replies in it go to nobody.

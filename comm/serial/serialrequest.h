@@ -4,11 +4,29 @@
 #include <QByteArray>
 #include <QString>
 
+// What a reply of a user whose replies name nothing looks like: its size from its head 0xA5
+// through its end byte 0x5A (0: not known), whether a 16-bit check sits before the end byte,
+// and the bytes every reply begins with.
+struct SerialReplyShape
+{
+    int size = 0;
+    // Checked replies (an I/O image): one of the whole size whose check fails is still its
+    // module's (its page refuses it), and a shorter one ending at an end byte whose check holds
+    // is a module that sent less than its whole image.
+    bool checked = true;
+    QByteArray head = QByteArray(1, char(0xA5));
+
+    bool operator==(const SerialReplyShape &o) const
+    {
+        return size == o.size && checked == o.checked && head == o.head;
+    }
+    bool operator!=(const SerialReplyShape &o) const { return !(*this == o); }
+};
+
 // One write of a page, a monitor, a scan or a download on a coupler's serial line, from the
 // moment it is handed to the line until its fate is known:
 //   queued -> sent -> answered | expired
-//   queued -> withdrawn (its user let go before it went out, a newer one stands in for it, or
-//             it could not go out within its wait and the late time after it)
+//   queued -> withdrawn (its user let go before it went out, or a newer one stands in for it)
 //   sent   -> abandoned (its user let go after it went out: its late reply is known and dropped)
 //   queued or sent -> failed (the port gone, taken or closed)
 // A request that went out stays owed its reply for lateMs, until a reply is taken for it or for
@@ -26,6 +44,8 @@ struct SerialRequest
 
     // How long after it went out a reply is still known for its own.
     static constexpr int lateMs = 3000;
+    // How long a reply of no known size runs on after its last bytes.
+    static constexpr int quietMs = 100;
 
     quint64 id = 0;
     quint64 user = 0;
@@ -45,13 +65,8 @@ struct SerialRequest
     // A reply was taken for it, or for a later request that reads the same: none of its own can
     // come.
     bool settled = false;
-    // A reply that reads like its own was taken for an older request after it went out: its own
-    // may have been that one (the older one's lost), so it no longer keeps its words from going
-    // out again.
-    bool passed = false;
-    // A turn-taking reply of no known size has begun and the line has not been quiet since: the
-    // rest of it may still be coming.
-    bool replyRunsOn = false;
+    // Turn-taking, reply of no known size: when its reply last got bytes (-1: not begun).
+    qint64 replyLastAt = -1;
 
     // What the reply to a plug frame request reads back: its type, command and first payload
     // byte (a channel or port, where its user's replies echo it).
@@ -61,11 +76,10 @@ struct SerialRequest
     quint8 command = 0;
     int selector = -1;
 
-    // Turn-taking and borrower requests: the reply so far, bounded. Turn-taking: the size of its
-    // whole reply when its user knows it (0: not known).
+    // Turn-taking: what its reply looks like, as its user said when it asked.
+    SerialReplyShape shape;
+    // Borrower: its answer so far, bounded; whether it ends with "end", has begun, has ended.
     QByteArray reply;
-    int replySize = 0;
-    // Borrower: its answer ends with "end", has begun, has ended.
     bool endMarked = false;
     bool answerBegun = false;
     bool answerEnded = false;
@@ -77,43 +91,43 @@ struct SerialRequest
     bool isPending() const { return state == Queued || state == Sent; }
     bool isPage() const { return kind == Framed || kind == Turn || kind == Stream; }
 
-    // Gone out within the late time: a reply of its words may still be its own.
-    bool recent(qint64 now) const { return sentAt >= 0 && now < sentAt + lateMs; }
     // Awaited: gone out and unanswered within its wait (its user may have let go meanwhile).
     bool inFlight(qint64 now) const { return (state == Sent || state == Abandoned) && now < deadline(); }
     // A reply of its own may still come.
     bool owed(qint64 now) const
     {
         return (kind == Framed || kind == Turn) && sentAt >= 0 && !settled && state != Answered
-            && state != Withdrawn && now < sentAt + lateMs;
+            && state != Withdrawn && state != Failed && now < sentAt + lateMs;
     }
-    // Their replies read alike: the same plug frame key, or both turn-taking (their replies name
-    // nothing).
+    // Its reply of no known size has begun and its bytes keep coming.
+    bool runsOn(qint64 now) const { return replyLastAt >= 0 && now - replyLastAt < quietMs; }
+    // A turn-taking request holds the line from when it went out until its reply is taken (one of
+    // no known size until it has been quiet a while) or the late time is over.
+    bool holdsTurn(qint64 now) const
+    {
+        return kind == Turn && sentAt >= 0 && state != Failed && (runsOn(now) || owed(now));
+    }
+    // Whether it lets the turn-taking request o go out now: a reply is only ever its own user's.
+    // Its own user asks again once it is answered or its wait is over (its module answers its
+    // requests in order). Another user's goes at once when their replies are told apart by their
+    // shapes; else it waits for its reply (one of no known size until it has run out) or the
+    // late time.
+    bool letsGo(const SerialRequest &o, qint64 now) const
+    {
+        if (!holdsTurn(now))
+            return true;
+        if (user == o.user)
+            return settled || now >= deadline();
+        return !runsOn(now) && shape.size > 0 && shape != o.shape;
+    }
+    // Their replies read alike: the same plug frame key.
     bool sameKey(const SerialRequest &o) const
     {
-        if (kind == Turn || o.kind == Turn)
-            return kind == o.kind;
         return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type && command == o.command
             && (!echoed || !o.echoed || selector == o.selector);
     }
-    // Its late reply can be told from any other by its size and check alone.
-    bool lateReplyTold() const { return kind == Turn && replySize > 0; }
-    // It keeps o from going out: a request whose reply reads like o's is awaited, or another
-    // user's is still owed one that could not be told from o's (neither is told by size and
-    // check), or its reply is still coming.
-    bool holdsKeyOf(const SerialRequest &o, qint64 now) const
-    {
-        const bool untold = owed(now) && !lateReplyTold() && !o.lateReplyTold();
-        return id != o.id && sameKey(o) && ((inFlight(now) && !passed) || (user != o.user && (untold || replyRunsOn)));
-    }
-    // A reply of its own may still come: a scan or a download waits for it. A module's answer to
-    // a later request says nothing of this one's: modules may answer out of order.
-    bool keepsTheLine(qint64 now) const { return owed(now) || inFlight(now); }
-    // A page's request that waited for the line past its wait and the late time after it.
-    bool waitedTooLong(qint64 now) const
-    {
-        return isPage() && state == Queued && now - queuedAt >= waitMs + lateMs;
-    }
+    // A reply of its own may still come: a scan or a download waits for it.
+    bool keepsTheLine(qint64 now) const { return owed(now) || inFlight(now) || holdsTurn(now); }
 
     // Reads the key from a request as it goes on the wire (behind its prefix byte).
     void readKey();

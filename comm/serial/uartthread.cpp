@@ -110,6 +110,13 @@ bool uartthread::waitForBytes(int msec)
     return m_borrow ? m_borrow->waitForBytes(msec, cancel) : serialPort->waitForReadyRead(msec);
 }
 
+bool uartthread::heardOnLook()
+{
+    // Through the line, bytes at the port reach the answer only when the line's thread reads
+    // them: the quiet counts once it has, whenever it gets to it.
+    return m_borrow ? m_borrow->waitForLineLook(lineLookMs, cancel) : serialPort->waitForReadyRead(0);
+}
+
 QByteArray uartthread::readAvailable()
 {
     return m_borrow ? m_borrow->readAll() : serialPort->readAll();
@@ -130,8 +137,11 @@ bool uartthread::waitread(int type)
         const qint64 quiet = silence.elapsed();
         if (quiet >= replySilenceMs) {
             // A thread held up past the silence has not looked at the port meanwhile: only
-            // bytes it finds there now can tell a quiet line from a late look.
-            if (waitForBytes(0)) {
+            // bytes found there now can tell a quiet line from a late look.
+            const bool heard = heardOnLook();
+            if (stopRequested())
+                return false;
+            if (heard) {
                 silence.restart();
                 continue;
             }

@@ -28,6 +28,9 @@ public:
     static constexpr int replyTimeLimitMs = 5000;
     // Longest a download block may take to leave the port.
     static constexpr int blockLeaveMs = 2000;
+    // Longest a wait through a coupler's line waits for the line to read the port before it
+    // takes a quiet answer for silence (the line's thread may be held up meanwhile).
+    static constexpr int lineLookMs = 5000;
 
     explicit uartthread(QString portName, QObject *parent = nullptr);
     ~uartthread() override;
@@ -85,6 +88,8 @@ private:
     // reply state the answer is read with (waitread).
     bool sendAll(const QByteArray &bytes, int msec, int answerType);
     bool waitForBytes(int msec);
+    // Whether bytes came that a wait has not seen yet, once whoever reads the port has read it.
+    bool heardOnLook();
     QByteArray readAvailable();
     bool stopRequested() const { return cancel && cancel->load(); }
 

@@ -90,6 +90,15 @@ TempCurveDialog::TempCurveDialog(modulebase *owner, QWidget *parent)
 
     link->setPollBuilder([this] { return connType == modulebase::CONNEST_NET ? buildRequest() : QByteArray(); });
     link->setCutter(cutTempCurveFrames);
+    // Over a COM port nothing asks for samples: what the module sends by itself reaches the
+    // window only as whole frames of the curves chosen, never another page's bytes.
+    link->setReplyShape([this] {
+        SerialReplyShape shape;
+        shape.size = 2 + 5 * enabledCurves.size() + 1;
+        shape.checked = false;
+        shape.head.append(char(enabledCurves.size()));
+        return shape;
+    });
     connect(link, &PollLink::frameReceived, this, &TempCurveDialog::parseReply);
     connect(link, &PollLink::linkLost, this, &TempCurveDialog::linkLost);
     connect(ui->comboBox_sampletime, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -226,6 +235,7 @@ void TempCurveDialog::startMonitor()
     } else if (connType == modulebase::CONNEST_COM) {
         s.transport = PollLink::Serial;
         s.portName = comstr;
+        s.takesUnasked = true;
     } else {
         // A module no scan reached: nothing can answer, so the run ends as a silent one's.
         s.transport = PollLink::NoTransport;

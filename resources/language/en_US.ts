@@ -749,14 +749,6 @@ Information</translation>
         <source>%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面</source>
         <translation>%1 is using serial port %2: the coupler cannot tell two sub-modules of one kind apart; disconnect the pages of %1 first</translation>
     </message>
-    <message>
-        <source>串口%1上的同类请求迟迟未得到应答，请求未发出</source>
-        <translation>A request that reads the same got no answer on serial port %1 for too long; this request was not sent</translation>
-    </message>
-    <message>
-        <source>串口%1上的一个应答无法分辨属于哪个模块，未显示</source>
-        <translation>A reply on serial port %1 could be another module's; it is not shown</translation>
-    </message>
 </context>
 <context>
     <name>PollLink</name>
@@ -1729,6 +1721,22 @@ Information</translation>
     <message>
         <source>未更新：连接正用于%1</source>
         <translation>Not live: the link serves %1</translation>
+    </message>
+    <message>
+        <source>未更新：串口%1上的IO-Link主站无应答</source>
+        <translation>Not live: the IO-Link master on serial port %1 does not answer</translation>
+    </message>
+    <message>
+        <source>未更新：%1</source>
+        <translation>Not live: %1</translation>
+    </message>
+    <message>
+        <source>未更新：IO-Link需要串口连接</source>
+        <translation>Not live: IO-Link needs the serial link</translation>
+    </message>
+    <message>
+        <source>串口%1正被扫描或下载使用，数值暂停更新</source>
+        <translation>Serial port %1 is in use by a scan or a download; the values are on hold</translation>
     </message>
 </context>
 <context>

@@ -467,8 +467,8 @@ private slots:
     }
 
     // A module that answers late or never does not slow the link: one queued frame leaves per
-    // tick, never two within one, as long as no request that reads the same is awaited; one that
-    // does waits for that one's wait.
+    // tick, never two within one, the same request again as well while the first is still
+    // awaited.
     void framesLeaveEveryTickFromASilentModule()
     {
         SerialPeer peer;
@@ -495,17 +495,18 @@ private slots:
         QVERIFY2(took >= (count - 1) * IoLink_Module::tickMs - 50 && took < (count - 1) * IoLink_Module::tickMs + 1500,
             QByteArray::number(took));
 
-        // The same request again while the first is awaited: it leaves once the first's wait is
-        // over, unanswered.
+        // The same request again while the first is awaited: it leaves on its own tick, before the
+        // first is told unanswered.
         const QByteArray again = requests.at(2);
         QTest::qWait(SerialLink::defaultFrameWaitMs);
         peer.clearReceived();
         link->sendCommand(IOLINK_GET_PORT, hex("02"));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(again), 1, 5000);
-        clock.restart();
+        QVERIFY(link->uart);
+        QSignalSpy ended(link->uart, &SerialLink::requestEnded);
         link->sendCommand(IOLINK_GET_PORT, hex("02"));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(again), 2, 10000);
-        QVERIFY2(clock.elapsed() >= SerialLink::defaultFrameWaitMs - 300, QByteArray::number(clock.elapsed()));
+        QCOMPARE(ended.count(), 0);
     }
 };
 

@@ -65,6 +65,9 @@ struct Coupler
         UnrulyDevice::Faults prompt;
         prompt.jitterMs = 100;
         module = std::make_shared<FakeSerialModule>(fake);
+        // A coupler sends one message at a time on its one line: the pieces of a page's answer
+        // cut into reads never have another answer between them.
+        peer.setAnswersInOrder(true);
         peer.addDevice(std::make_shared<UnrulyDevice>(module, QStringLiteral("module"), prompt, seed, timeline));
         auto scaleDevice = std::make_shared<FakeWeighing>();
         scaleDevice->setGross(0, 1000);
@@ -196,19 +199,28 @@ private slots:
     void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
     void cleanup() { IoLink_Module::deleteInstance(); }
 
-    // Four couplers side by side, fifty downloads on each at random moments, 200 in all.
+    // Four couplers side by side, downloads on each at random moments: 200 in all, a share per
+    // row, each row with faults and a pace of its own. The page answers come late, lost, doubled
+    // or cut now and then. CTest runs each row in a process of its own (tests/CMakeLists.txt
+    // names the rows).
     void downloadsBesideUnrulyPages_data()
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("faultPercent");
-        QTest::newRow("page answers late, lost, doubled or cut now and then") << 7u << 25;
+        QTest::addColumn<int>("downloads");
+        constexpr int rows = 8;
+        constexpr int total = 200;
+        for (int row = 0; row < rows; ++row) {
+            const unsigned seed = 7u + 100u * unsigned(row);
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << 25 << total / rows;
+        }
     }
     void downloadsBesideUnrulyPages()
     {
         QFETCH(unsigned, seed);
         QFETCH(int, faultPercent);
+        QFETCH(int, downloads);
         constexpr int couplers = 4;
-        constexpr int downloadsEach = 50;
         PromptRecorder prompts;
         FakeModule fake(QStringLiteral("127.0.0.16"));
         fake.useExampleCoupler();
@@ -236,9 +248,11 @@ private slots:
         int started = 0;
         int ended = 0;
         QStringList failures;
+        // The row's downloads shared out among the couplers, the first ones taking the rest.
+        const auto downloadsOf = [downloads](int line) { return (downloads + couplers - 1 - line) / couplers; };
         // After a failed download the module waits out the rest of it before it takes commands again.
         std::function<void(int, int, bool)> next = [&](int line, int count, bool failed) {
-            if (count == downloadsEach)
+            if (count == downloadsOf(line))
                 return;
             Coupler *c = lines[size_t(line)].get();
             const int pause = int(pace() % 1000) + (failed ? FakeSerialModule::staleMs + 200 : 0);
@@ -269,7 +283,8 @@ private slots:
         };
         for (int i = 0; i < couplers; ++i)
             next(i, 0, false);
-        QTRY_VERIFY_WITH_TIMEOUT(ended == couplers * downloadsEach, 20 * 60 * 1000);
+        // Far more than a row takes on a busy machine, and still inside the test's own limit.
+        QTRY_VERIFY_WITH_TIMEOUT(ended == downloads, 4 * 60 * 1000);
         for (auto &c : lines)
             c->stop();
         for (const QString &failure : qAsConst(failures))

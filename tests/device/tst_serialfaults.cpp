@@ -199,23 +199,25 @@ private slots:
     // The coupler holds two weighing modules, which it cannot address apart: the page of the one
     // links, the page of the other is refused with a word naming the first and the reason, and
     // the first goes on undisturbed, a command of its page answered meanwhile. Once the first
-    // lets go, the other links with one click.
+    // lets go (its link switched off, its page closed, or the factory page put away), the word
+    // goes from the other page without a click, and one click links it.
     void secondModuleOfAKindIsRefused_data()
     {
         QTest::addColumn<bool>("firstFactory");
         QTest::addColumn<bool>("secondFactory");
-        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<QString>("letGo");
         QTest::addColumn<bool>("english");
-        QTest::newRow("weighing beside weighing, unlinked") << false << false << false << false;
-        QTest::newRow("weighing beside weighing, page closed") << false << false << true << false;
-        QTest::newRow("factory beside weighing, unlinked") << false << true << false << false;
-        QTest::newRow("weighing beside factory, page closed, in English") << true << false << true << true;
+        QTest::newRow("weighing beside weighing, unlinked") << false << false << "unlinked" << false;
+        QTest::newRow("weighing beside weighing, page closed") << false << false << "closed" << false;
+        QTest::newRow("factory beside weighing, unlinked") << false << true << "unlinked" << false;
+        QTest::newRow("weighing beside factory, page closed, in English") << true << false << "closed" << true;
+        QTest::newRow("factory beside factory, page put away") << true << true << "hidden" << false;
     }
     void secondModuleOfAKindIsRefused()
     {
         QFETCH(bool, firstFactory);
         QFETCH(bool, secondFactory);
-        QFETCH(bool, closeFirst);
+        QFETCH(QString, letGo);
         QFETCH(bool, english);
         TestSupport::Language language(english ? QStringLiteral(":/res/language/en_US.qm") : QString());
         // "连接成功" is one of the few texts of these pages with an English translation.
@@ -260,10 +262,16 @@ private slots:
                 text("去皮/清皮成功"), 5000);
         }
 
-        if (closeFirst)
+        if (letGo == "closed")
             pages[0].reset();
+        else if (letGo == "hidden")
+            pages[0]->hide();
         else
             buttons[0]->click();
+        // No longer true, the word goes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!problemLabel(pages[1].get())->isVisible(), 5000);
+        QCOMPARE(problemLabel(pages[1].get())->text(), QString());
+        QVERIFY(!buttons[1]->isChecked());
         buttons[1]->click();
         QTRY_COMPARE_WITH_TIMEOUT(buttons[1]->text(), linked, 5000);
         QVERIFY(!problemLabel(pages[1].get())->isVisible());

@@ -491,9 +491,9 @@ private slots:
     }
 
     // Two users that take the same frames (two pages of one weighing module), the module answering
-    // their channels out of order: each reply goes to the user whose request asked for its
-    // command and channel.
-    void sameFramesGoToTheUserThatAsked()
+    // their channels out of order: a frame is the module's, whoever asked, and reaches every page
+    // of the module that takes it, once, whenever it comes.
+    void sameFramesGoToEveryPageOfTheModule()
     {
         SerialPeer peer;
         QVERIFY(peer.isOpen());
@@ -514,48 +514,100 @@ private slots:
         QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
         QVERIFY(first.write(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\1'))));
         QVERIFY(second.write(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\0'))));
-        QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count() + secondFrames.count(), 2, 10000);
-        QCOMPARE(framesOf(firstFrames), QList<QByteArray> { weighReply(1, 'x') });
-        QCOMPARE(framesOf(secondFrames), QList<QByteArray> { weighReply(0, 'y') });
+        QTRY_COMPARE_WITH_TIMEOUT(firstFrames.count() + secondFrames.count(), 4, 10000);
+        const QList<QByteArray> inOrder { weighReply(0, 'y'), weighReply(1, 'x') };
+        QCOMPARE(framesOf(firstFrames), inOrder);
+        QCOMPARE(framesOf(secondFrames), inOrder);
+        QTest::qWait(200);
+        QCOMPARE(firstFrames.count() + secondFrames.count(), 4);
     }
 
-    // A user whose replies name nothing holds the line until its wait ends; its reply, coming
-    // later, is still its own, and the next such user's request waits for the line to be quiet,
-    // also when a scan borrowed the port for a moment while the reply was on its way.
-    void lateReplyStaysWithItsUser_data()
+    // Users whose replies name nothing, the first one's module answering late: each gets exactly
+    // its own reply and every request goes out, the port lent to a scan for a moment or not. A
+    // user's request holds the line for the others until its reply (told by nothing but coming
+    // in its turn) or its late time; whether the others' replies have a known size or not.
+    void turnUsersGetTheirOwnReplies_data()
     {
+        QTest::addColumn<int>("users");
         QTest::addColumn<int>("lateMs");
         QTest::addColumn<bool>("lent");
-        QTest::newRow("450 ms late") << 450 << false;
-        QTest::newRow("700 ms late") << 700 << false;
-        QTest::newRow("450 ms late, the port lent meanwhile") << 450 << true;
+        QTest::addColumn<bool>("sized");
+        for (int users : { 2, 4 }) {
+            for (int lateMs : { 100, 450, 700 }) {
+                for (bool lent : { false, true }) {
+                    QTest::newRow(qPrintable(QStringLiteral("%1 users, %2 ms late%3")
+                                                 .arg(users)
+                                                 .arg(lateMs)
+                                                 .arg(lent ? ", the port lent meanwhile" : "")))
+                        << users << lateMs << lent << false;
+                }
+            }
+            QTest::newRow(qPrintable(QStringLiteral("%1 users of one reply size, 700 ms late").arg(users)))
+                << users << 700 << false << true;
+        }
     }
-    void lateReplyStaysWithItsUser()
+    void turnUsersGetTheirOwnReplies()
     {
+        QFETCH(int, users);
         QFETCH(int, lateMs);
         QFETCH(bool, lent);
+        QFETCH(bool, sized);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
-        peer.addReply("X", SerialPeer::late(headed("x#end"), lateMs));
-        peer.addReply("Y", headed("y#end"));
-        SerialLink x;
-        SerialLink y;
-        x.setCutter(cutEnds);
-        y.setCutter(cutEnds);
-        x.setReplyWait(200);
-        QSignalSpy xFrames(&x, &SerialLink::frameReceived);
-        QSignalSpy yFrames(&y, &SerialLink::frameReceived);
-        QVERIFY(x.open(peer.portName()));
-        QVERIFY(y.open(peer.portName()));
-        QVERIFY(x.write("X"));
-        QVERIFY(y.write("Y"));
-        if (lent) {
-            QTRY_COMPARE_WITH_TIMEOUT(peer.received(), QByteArray("X"), 5000);
-            SerialLease lease(peer.portName());
+        // Replies of one shape for every user: "<head>r<k>#end" with a check, or without.
+        const auto replyOf = [sized](int k) {
+            QByteArray reply = headed("r") + QByteArray::number(k) + "#e";
+            if (sized) {
+                const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
+                reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
+            }
+            return reply;
+        };
+        const auto cut = [sized](QByteArray &buffer) {
+            QList<QByteArray> frames;
+            if (sized) {
+                frames << buffer;
+                buffer.clear();
+                return frames;
+            }
+            int end;
+            while ((end = buffer.indexOf("#e")) >= 0) {
+                frames << buffer.left(end + 2);
+                buffer.remove(0, end + 2);
+            }
+            return frames;
+        };
+        std::vector<std::unique_ptr<SerialLink>> links;
+        std::vector<std::unique_ptr<QSignalSpy>> got;
+        for (int k = 0; k < users; ++k) {
+            const QByteArray request = "Q" + QByteArray::number(k);
+            peer.addReply(request, k == 0 ? SerialPeer::late(replyOf(k), lateMs) : SerialPeer::now(replyOf(k)));
+            links.push_back(std::make_unique<SerialLink>());
+            links.back()->setCutter(cut);
+            links.back()->setReplyWait(200);
+            if (sized)
+                links.back()->setReplySize(replyOf(k).size());
+            got.push_back(std::make_unique<QSignalSpy>(links.back().get(), &SerialLink::frameReceived));
+            QVERIFY(links.back()->open(peer.portName()));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(yFrames.count(), 1, 10000);
-        QCOMPARE(framesOf(xFrames), QList<QByteArray> { headed("x") });
-        QCOMPARE(framesOf(yFrames), QList<QByteArray> { headed("y") });
+        for (int k = 0; k < users; ++k)
+            QVERIFY(links[size_t(k)]->write("Q" + QByteArray::number(k)));
+        if (lent) {
+            QTRY_COMPARE_WITH_TIMEOUT(peer.received(), QByteArray("Q0"), 5000);
+            SerialLease lease(peer.portName());
+            QTest::qWait(50);
+        }
+        for (int k = 0; k < users; ++k) {
+            QTRY_COMPARE_WITH_TIMEOUT(got[size_t(k)]->count(), 1, 10000);
+            QCOMPARE(framesOf(*got[size_t(k)]), QList<QByteArray> { replyOf(k) });
+        }
+        QByteArray asked;
+        for (int k = 0; k < users; ++k)
+            asked += "Q" + QByteArray::number(k);
+        QCOMPARE(peer.received(), asked);
+        QTest::qWait(300);
+        for (int k = 0; k < users; ++k)
+            QCOMPARE(got[size_t(k)]->count(), 1);
     }
 
     // The pages of one coupler on one line, the module answering in any order, late, with noise
@@ -661,9 +713,9 @@ private slots:
             QVERIFY(!got[kind].isEmpty());
     }
 
-    // A turn-taking request that gets no reply holds the line for another such user no longer
-    // than its wait when its late reply could be told by its size and check; a reply that names
-    // nothing and has no size could become the other user's, so the other waits its late time.
+    // A turn-taking request that gets no reply does not hold the line for another such user when
+    // its late reply can be told by its size and check; a reply that names nothing and has no
+    // size could become the other user's, so the other waits its late time.
     void silenceMovesTheTurnOn_data()
     {
         QTest::addColumn<bool>("sized");
@@ -692,8 +744,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
         const qint64 took = clock.elapsed();
         if (sized)
-            QVERIFY2(took >= SerialLink::defaultReplyWaitMs - 50 && took < SerialRequest::lateMs - 500,
-                QByteArray::number(took));
+            QVERIFY2(took < SerialRequest::lateMs - 500, QByteArray::number(took));
         else
             QVERIFY2(took >= SerialRequest::lateMs - 50, QByteArray::number(took));
         QCOMPARE(peer.received(), QByteArray("AB"));
@@ -987,9 +1038,10 @@ private slots:
         QCOMPARE(info.at(0).at(0).toByteArray(), QByteArray("\r\nmoduletype:X#end"));
     }
 
-    // Two weighing pages of one coupler ask in the same words, and a scan borrows the port while
-    // the first one's reply is on its way: that reply is still the first page's, whether the scan
-    // reads it or it comes once the port is back, and the second page's request waits for it.
+    // Two pages of one weighing module ask in the same words, and a scan borrows the port while
+    // the first one's reply is on its way: that reply still reaches the module's pages, once,
+    // whether the scan reads it or it comes once the port is back, and the second page's request
+    // goes once the port is back.
     void requestAwaitedAcrossALease_data()
     {
         QTest::addColumn<bool>("scan");
@@ -1012,13 +1064,11 @@ private slots:
         peer.addReply("R\r\n", "INFO#end");
         SerialLink pages[2];
         QList<std::shared_ptr<QSignalSpy>> frames;
-        QList<std::shared_ptr<QSignalSpy>> undecided;
         for (SerialLink &page : pages) {
             page.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
             page.setReplyWait(300);
             QVERIFY(page.open(peer.portName()));
             frames << std::make_shared<QSignalSpy>(&page, &SerialLink::frameReceived);
-            undecided << std::make_shared<QSignalSpy>(&page, &SerialLink::replyUndecided);
         }
         QVERIFY(pages[0].write(request));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received(), request, 5000);
@@ -1037,11 +1087,11 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(frames[0]->count(), 1, 5000);
         QCOMPARE(framesOf(*frames[0]), QList<QByteArray> { reply });
-        // The second page asks once the first page's reply is in, and gets nothing.
+        QCOMPARE(framesOf(*frames[1]), QList<QByteArray> { reply });
+        // The second page's request goes once the port is back; its module stays silent.
         QTRY_COMPARE_WITH_TIMEOUT(peer.received().count(request), 2, 5000);
         QTest::qWait(pages[1].replyWait());
-        QCOMPARE(frames[1]->count(), 0);
-        QCOMPARE(undecided[0]->count() + undecided[1]->count(), 0);
+        QCOMPARE(frames[0]->count() + frames[1]->count(), 2);
     }
 
     // A port that vanishes (a simulator restarted behind a fixed path) is opened again by the
@@ -1117,6 +1167,8 @@ private slots:
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         SerialLink link;
+        // A listener: what nobody else on the line takes reaches it.
+        link.setStreaming(true);
         link.setMaxBuffer(16);
         link.setCutter([](QByteArray &buffer) {
             QList<QByteArray> frames;
@@ -1141,6 +1193,7 @@ private slots:
         SerialPeer peer;
         QVERIFY(peer.isOpen());
         QPointer<SerialLink> link = new SerialLink;
+        link->setStreaming(true);
         QVERIFY(link->open(peer.portName()));
         const QString name = peer.portName();
         connect(link, &SerialLink::frameReceived, this, [&link] { delete link; });

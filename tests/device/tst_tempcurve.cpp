@@ -1,8 +1,11 @@
 #include "endpoints.h"
+#include "fakeiomonitor.h"
 #include "fakemodule.h"
 #include "faketempcurve.h"
+#include "formio.h"
 #include "module.h"
 #include "promptrecorder.h"
+#include "serialpeer.h"
 #include "tempappdir.h"
 #include "tempctlform.h"
 #include "tempcurvedialog.h"
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -38,6 +42,8 @@ QByteArray hex(const char *text)
 
 const QByteArray twoCurveRequest = hex("A5 00 00 01 00 03 01 02 00 5A");
 } // namespace
+
+Q_DECLARE_METATYPE(FakeMisbehaviour)
 
 // The temperature curves window against the fake module's curve port: requests, the stream
 // switch on the command port, samples arriving whole, split or piled up, odd frames, silence,
@@ -407,6 +413,86 @@ private slots:
         QVERIFY(!button(&d, "pushButton")->isChecked());
         QVERIFY2(prompts.lastText().startsWith(QString::fromUtf8("串口%1不存在：").arg(mod->comstr)),
             qPrintable(prompts.lastText()));
+    }
+
+    // Over a COM port the window asks for nothing and takes only whole frames of its own shape
+    // from the coupler's shared line. The coupler's I/O page polls beside it on the same port,
+    // and its process image holds a sample frame of exactly the window's shape (curves 1 and 4 at
+    // 25.0 and 30.0): the page's answers are no samples and no sign of life to the window, so its
+    // run ends after its three silent periods while they keep coming. Nor is the answer to the
+    // page's last poll, which comes after the page was closed, whole or cut inside that frame.
+    void serialRunBesideTheIoPage_data()
+    {
+        QTest::addColumn<FakeMisbehaviour>("lastAnswer");
+        FakeMisbehaviour late;
+        late.delayMs = 600;
+        QTest::newRow("last answer 600 ms late") << late;
+        late.splitAt = 6;
+        late.gapMs = 100;
+        QTest::newRow("last answer 600 ms late, cut inside the sample frame") << late;
+    }
+    void serialRunBesideTheIoPage()
+    {
+        QFETCH(FakeMisbehaviour, lastAnswer);
+        QVERIFY(dir->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        const QByteArray sampleFrame = hex("A5 02 00 FA 00 00 00 03 2C 01 00 00 5A");
+        auto image = std::make_shared<FakeIoImage>(sampleFrame.size(), 2);
+        image->setInputs(sampleFrame);
+        auto ioModule = std::make_shared<FakeIoMonitorSerial>(image);
+        peer.addDevice(ioModule);
+
+        auto io = std::make_unique<module>("IO-1", "IOT");
+        io->inlen = QString::number(sampleFrame.size());
+        io->outlen = QStringLiteral("2");
+        io->buildIoPoints();
+        io->comstr = peer.portName();
+        io->connType = modulebase::CONNEST_COM;
+        QPointer<FormIO> ioPage = qobject_cast<FormIO *>(io->pageList.value(0));
+        QVERIFY(ioPage);
+        ioPage->updatePage();
+        int answers = 0;
+        connect(ioPage.data(), &FormIO::updataiovalue, this, [&answers] { ++answers; });
+        button(ioPage, "pushButton")->click();
+        QVERIFY(ioPage->connected);
+        QTRY_VERIFY_WITH_TIMEOUT(answers >= 2, 5000);
+
+        mod.reset(new module("RVT-C800", "RVT"));
+        mod->connType = modulebase::CONNEST_COM;
+        mod->comstr = peer.portName();
+        TempCurveDialog d(mod.get());
+        twoCurves(&d);
+        // Periods of 1 s: the page's answers come several times in each.
+        QCOMPARE(periods(&d)->currentData().toInt(), 1000);
+        button(&d, "pushButton")->click();
+        QVERIFY(d.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 15000);
+        QVERIFY(!button(&d, "pushButton")->isChecked());
+        QCOMPARE(button(&d, "pushButton")->text(), QStringLiteral("打开"));
+        // The page was answered all along, and still is.
+        const int atEnd = answers;
+        QTRY_VERIFY_WITH_TIMEOUT(answers > atEnd, 5000);
+        QVERIFY(ioPage->connected);
+
+        // The next run; the page's next poll is answered late, after the page was closed.
+        button(&d, "pushButton")->click();
+        QVERIFY(d.isRunning());
+        ioModule->setMisbehaviour(lastAnswer);
+        const int polled = image->pollCount();
+        QTRY_VERIFY_WITH_TIMEOUT(image->pollCount() > polled, 5000);
+        io.reset();
+        QVERIFY(ioPage.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isRunning(), 15000);
+        QVERIFY(!button(&d, "pushButton")->isChecked());
+        QCOMPARE(button(&d, "pushButton")->text(), QStringLiteral("打开"));
+        QVERIFY(values(&d, 0).isEmpty());
+        QVERIFY(values(&d, 3).isEmpty());
+        // Everything on the wire was the page's polls: the window sent nothing.
+        int polls = 0;
+        for (const QByteArray &request : peer.requests())
+            polls += request.size();
+        QCOMPARE(polls, peer.received().size());
     }
 
     // A module no scan reached (read from a project) has no link: the run stands for three

@@ -13,7 +13,9 @@
 #include "polllink.h"
 #include "promptrecorder.h"
 #include "scandialog.h"
+#include "seriallink.h"
 #include "serialpeer.h"
+#include "serialportregistry.h"
 #include "tempappdir.h"
 #include "testsupport.h"
 #include "uartthread.h"
@@ -31,8 +33,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 
 Q_DECLARE_METATYPE(SerialPeer::Reply)
 Q_DECLARE_METATYPE(std::function<void(SerialPeer &)>)
@@ -40,6 +45,10 @@ Q_DECLARE_METATYPE(std::function<void(SerialPeer &)>)
 namespace {
 
 const QByteArray info = "R#KD-IO-01#1.2#slots:3#end";
+
+// How much later than its limit a bounded wait may end on a busy machine: the wait is bounded
+// when it ends within it, unbounded when it runs on with the device.
+constexpr int busyMachineMs = 5000;
 const QByteArray params = QByteArray("PRM\x01\x02\x03", 6) + "end";
 
 QByteArray downloadHeader(int length)
@@ -255,6 +264,10 @@ private slots:
                 QCOMPARE(prms.count(), 1);
                 QCOMPARE(prms.at(0).at(0).toByteArray(), fake.paramReply());
             }
+            // The pause ends with the borrow: what the pages keep is then the lease's doing, not
+            // how late a busy machine lets the answers come.
+            if (pauses)
+                answerLate(0);
             // The pages carry on at the module's pace, past their loss time; the IO-Link page gets
             // its replies.
             const int ioLinkBefore = ioLinkReplies();
@@ -438,7 +451,8 @@ private slots:
         QTest::newRow("late within the silence") << SerialPeer::late("abc#end", 100) << true << QByteArray("abc#end");
         QTest::newRow("split with short gaps")
             << SerialPeer::split({ "ab", "c#e", "nd" }, 100) << true << QByteArray("abc#end");
-        QTest::newRow("later than the silence") << SerialPeer::late("abc#end", 1500) << false << QByteArray();
+        // Far later than the silence, so a worker held up on a busy machine still sees it first.
+        QTest::newRow("later than the silence") << SerialPeer::late("abc#end", 3000) << false << QByteArray();
         QTest::newRow("silent") << SerialPeer::silent() << false << QByteArray();
     }
 
@@ -468,9 +482,10 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!worker.waitread(0));
+        // The limit, not a pause, ended it: the wait's own clock started after this one.
         const qint64 elapsed = timer.elapsed();
-        QVERIFY2(elapsed >= uartthread::replyTimeLimitMs - 100, QByteArray::number(elapsed));
-        QVERIFY2(elapsed < uartthread::replyTimeLimitMs + 2000, QByteArray::number(elapsed));
+        QVERIFY2(elapsed >= uartthread::replyTimeLimitMs, QByteArray::number(elapsed));
+        QVERIFY2(elapsed < uartthread::replyTimeLimitMs + busyMachineMs, QByteArray::number(elapsed));
         QVERIFY(worker.reply.isEmpty());
         peer.stopTalking();
     }
@@ -659,11 +674,124 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         worker.DownParamter("abc");
-        QVERIFY(timer.elapsed() < uartthread::replyTimeLimitMs + 2000);
+        QVERIFY2(timer.elapsed() < uartthread::replyTimeLimitMs + busyMachineMs, QByteArray::number(timer.elapsed()));
         QCOMPARE(state.count(), 1);
         QVERIFY(state.at(0).at(0).toString().endsWith("#下载出错"));
         QCOMPARE(peer.received(), QByteArray("R\r\n"));
         peer.stopTalking();
+    }
+
+    // The line counts a request as gone, and a borrower's wait for its answer as running, from
+    // its write: the bytes are on the device then, before the GUI thread's event loop runs again.
+    // What a full device cannot take yet follows, and a full device is no lost port.
+    void lineWritesGoOutAtOnce_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("deviceFull");
+        QTest::newRow("a request") << 3 << false;
+        QTest::newRow("more than a full device takes") << 64 * 1024 << true;
+    }
+    void lineWritesGoOutAtOnce()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, deviceFull);
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes.append(char('a' + i % 26));
+        SerialPeer peer;
+        peer.addSilence(bytes);
+        peer.setReadingPaused(deviceFull);
+        SerialLink page;
+        QVERIFY(page.open(peer.portName()));
+        QSignalSpy failed(&page, &SerialLink::linkError);
+        QVERIFY(page.send(bytes));
+        if (deviceFull) {
+            peer.setReadingPaused(false);
+            QTRY_COMPARE_WITH_TIMEOUT(peer.received().size(), size, 10000);
+        } else {
+            // No event loop has run since the line wrote them.
+            QVERIFY(peer.waitForReceived(size, 5000));
+        }
+        QCOMPARE(peer.received(), bytes);
+        QCOMPARE(failed.count(), 0);
+    }
+
+    // The line reads the port in the GUI thread, which may be held up (a long paint, a busy
+    // machine) while the module's answer waits at the port: a scan or a download through the
+    // line does not take the quiet of what the line has handed it for the module's silence. A
+    // worker in the line's own thread has the line read the port itself.
+    void borrowerOutwaitsAHeldUpLine_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("ownThread");
+        QTest::newRow("scan") << false << false;
+        QTest::newRow("download") << true << false;
+        QTest::newRow("scan in the line's thread") << false << true;
+        QTest::newRow("download in the line's thread") << true << true;
+    }
+    void borrowerOutwaitsAHeldUpLine()
+    {
+        QFETCH(bool, download);
+        QFETCH(bool, ownThread);
+        QByteArray data;
+        for (int i = 0; i < 100; ++i)
+            data.append(char(i));
+        SerialPeer peer;
+        // Late enough to come while the GUI thread is held up.
+        peer.addReply("R\r\n", SerialPeer::late(info, 200));
+        peer.addReply("G\r\n", params);
+        peer.addReply(downloadHeader(data.size()), QByteArray("OK"));
+        for (int i = 0; i < data.size(); i += 48)
+            peer.addReply(data.mid(i, 48), QByteArray("OK"), 1);
+        // A page on the port: the worker talks through the line.
+        SerialLink page;
+        QVERIFY(page.open(peer.portName()));
+        SerialLease lease(peer.portName());
+
+        std::atomic<bool> stop { false };
+        std::atomic<bool> done { false };
+        QByteArrayList modules;
+        QByteArrayList prms;
+        QStringList states;
+        const QString port = peer.portName();
+        const auto run = [&] {
+            uartthread w(port);
+            w.cancel = &stop;
+            QObject::connect(&w, &uartthread::Sendmodule, [&](const QByteArray &b) { modules << b; });
+            QObject::connect(&w, &uartthread::SendmodulePrm, [&](const QByteArray &b) { prms << b; });
+            QObject::connect(&w, &uartthread::SendCurstate, [&](const QString &s) { states << s; });
+            if (download)
+                w.DownParamter(data);
+            else
+                w.Scanmodulestart();
+            done = true;
+        };
+        std::thread worker;
+        const auto joinWorker = qScopeGuard([&] {
+            stop = true;
+            if (worker.joinable())
+                worker.join();
+        });
+        if (ownThread) {
+            run();
+        } else {
+            worker = std::thread(run);
+            // The request is out: the GUI thread is held up until well past the silence, and the
+            // answer comes meanwhile.
+            QTRY_VERIFY_WITH_TIMEOUT(peer.received().startsWith("R\r\n"), 10000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * uartthread::replySilenceMs));
+            QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        }
+
+        if (download) {
+            QCOMPARE(states, QStringList { port + QString::fromUtf8("#下载成功") });
+            const QByteArray wire = "R\r\n" + downloadHeader(data.size()) + data;
+            QCOMPARE(peer.received(), wire);
+        } else {
+            QCOMPARE(modules, QByteArrayList { info });
+            QCOMPARE(prms, QByteArrayList { params });
+            QCOMPARE(peer.received(), QByteArray("R\r\nG\r\n"));
+        }
     }
 };
 

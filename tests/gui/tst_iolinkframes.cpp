@@ -10,12 +10,14 @@
 #include "module.h"
 #include "pagelookup.h"
 #include "promptrecorder.h"
+#include "seriallink.h"
 #include "serialpeer.h"
 #include "submodule.h"
 #include "tempappdir.h"
 #include "testsupport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -132,6 +135,65 @@ QList<FakeIoLinkMaster::Request> requestsOf(const FakeIoLinkMaster &fake, int co
             out << r;
     return out;
 }
+
+// Runs each tick of the IO-Link link itself, so as to see what that one tick did: how many
+// frames the link took from its queue, and how many left for the wire meanwhile (once watch() has
+// been given the link's serial link). Each tick's span is kept on a clock of its own.
+class LinkTicks : public QObject
+{
+public:
+    struct Tick
+    {
+        int queued = 0;
+        int taken = 0;
+        int left = 0;
+        bool watched = false;
+        qint64 beginNs = 0;
+        qint64 endNs = 0;
+    };
+
+    explicit LinkTicks(IoLink_Module *link)
+        : m_link(link)
+    {
+        m_clock.start();
+        link->installEventFilter(this);
+    }
+    ~LinkTicks() override
+    {
+        if (m_link)
+            m_link->removeEventFilter(this);
+    }
+    void watch(SerialLink *uart)
+    {
+        connect(uart, &SerialLink::requestSent, this, [this] { ++m_left; });
+        m_watched = true;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_link || event->type() != QEvent::Timer)
+            return false;
+        Tick t;
+        t.queued = m_link->sendQueue.size();
+        t.watched = m_watched;
+        const int leftBefore = m_left;
+        t.beginNs = m_clock.nsecsElapsed();
+        // QObject::event is public: the link's own tick runs here, and the event goes no further.
+        static_cast<QObject *>(m_link)->event(event);
+        t.endNs = m_clock.nsecsElapsed();
+        t.taken = t.queued - (m_link ? m_link->sendQueue.size() : 0);
+        t.left = m_left - leftBefore;
+        ticks << t;
+        return true;
+    }
+
+    QList<Tick> ticks;
+
+private:
+    QPointer<IoLink_Module> m_link;
+    QElapsedTimer m_clock;
+    int m_left = 0;
+    bool m_watched = false;
+};
 
 } // namespace
 
@@ -591,6 +653,94 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(resultText(frame, 19), QString("保存成功 [black]"), 5000);
         for (int row = 0; row < 20; ++row)
             QCOMPARE(resultText(frame, row), QString("保存成功 [black]"));
+    }
+
+    // Saving a table writes its 20 rows one a tick whatever the master does with them, and every
+    // row ends in a word: its result where the master answers (each row 300 ms late, in order),
+    // the wait that ran out where it answers nothing.
+    void saveGoesOutOneRowATick_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("master answers each row 300 ms late") << true << "保存成功 [black]";
+        QTest::newRow("master silent") << false << "IO-Link主站在2000毫秒内未应答 [red]";
+    }
+    void saveGoesOutOneRowATick()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QString, word);
+        master();
+        FakeMisbehaviour misbehaviour;
+        misbehaviour.delayMs = 300;
+        misbehaviour.silent = !answers;
+        m_fake->setMisbehaviour(misbehaviour);
+        IoLinkParamFrame_Ctrl *frame = paramFrame(2);
+        IoLink_Module *link = IoLink_Module::existingInstance();
+        QVERIFY(link);
+        LinkTicks ticks(link);
+        // A first request opens the port, so that what leaves for the wire can be counted from
+        // the first row on.
+        link->sendCommand(IOLINK_GET_PORT, hex("02"));
+        QTRY_VERIFY_WITH_TIMEOUT(link->uart, 5000);
+        ticks.watch(link->uart);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->requests().size(), 1, 5000);
+
+        // Every text a result cell shows on the way.
+        QSet<QString> shown;
+        connect(child<QTableWidget>(frame, "tableWidget"), &QTableWidget::itemChanged, this,
+            [&shown](QTableWidgetItem *item) {
+                if (item->column() == 0)
+                    shown << item->text();
+            });
+        click(frame, "btnSave");
+        QCOMPARE(queued(), 20);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(*m_fake, IOLINK_SAVE_PARAM).size(), 20, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(queued(), 0, 5000);
+        for (int row = 0; row < 20; ++row)
+            QTRY_COMPARE_WITH_TIMEOUT(resultText(frame, row), word, 20000);
+
+        // Judged tick by tick. A tick takes at most one frame from the queue, and the frame it
+        // takes leaves for the wire in that same tick: the rows still awaiting answers hold
+        // nothing back. A tick that takes none while rows wait came less than 100 ms after the
+        // last write (the pace of the link), and one that takes a row came 100 ms or more after
+        // it. The link's clock reads somewhere inside the tick's span, and the write it measures
+        // from happened inside the span of the tick that wrote, so each rule is judged on the
+        // spans' near ends: a tick beginning under 100 ms after the last writing tick ended may
+        // have been skipped, and one ending 100 ms or more after that tick began may have
+        // written; nothing else is allowed.
+        constexpr qint64 paceNs = qint64(IoLink_Module::tickMs) * 1000000;
+        int taken = 0;
+        int left = 0;
+        const LinkTicks::Tick *lastWrite = nullptr;
+        for (const LinkTicks::Tick &t : qAsConst(ticks.ticks)) {
+            QVERIFY2(t.taken == 0 || t.taken == 1, qPrintable(QString::number(t.taken)));
+            if (t.watched) {
+                QCOMPARE(t.left, t.taken);
+                taken += t.taken;
+                left += t.left;
+            }
+            if (lastWrite && t.queued > 0) {
+                if (t.taken == 0)
+                    QVERIFY2(t.beginNs - lastWrite->endNs < paceNs,
+                        qPrintable(QString("a tick %1 us after the last write took no row")
+                                       .arg((t.beginNs - lastWrite->endNs) / 1000)));
+                else
+                    QVERIFY2(t.endNs - lastWrite->beginNs >= paceNs,
+                        qPrintable(QString("a row went out %1 us after the one before")
+                                       .arg((t.endNs - lastWrite->beginNs) / 1000)));
+            }
+            if (t.taken == 1)
+                lastWrite = &t;
+        }
+        QCOMPARE(taken, 20);
+        QCOMPARE(left, 20);
+        const QList<FakeIoLinkMaster::Request> saves = requestsOf(*m_fake, IOLINK_SAVE_PARAM);
+        for (int row = 0; row < 20; ++row)
+            QCOMPARE(int(quint8(saves.at(row).payload.at(1))), row);
+        // One word per row and no other: no row was said unsent or unanswered where the master
+        // answered.
+        const QString final = word.section(" [", 0, 0);
+        QCOMPARE(shown - QSet<QString> { QString() }, QSet<QString> { final });
     }
 
     void saveStopsAtTheFirstBadRow()

@@ -12,6 +12,7 @@
 #include "module.h"
 #include "pagelookup.h"
 #include "plugframe.h"
+#include "promptrecorder.h"
 #include "scanreply.h"
 #include "scanreplyhandler.h"
 #include "seriallink.h"
@@ -32,12 +33,19 @@
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
 
 #include <memory>
 
 namespace {
+
+// What the note at the port tabs says: shortened to the room beside the tabs, whole as its tooltip.
+QString noteText(const QLabel *note)
+{
+    return note->toolTip().isEmpty() ? note->text() : note->toolTip();
+}
 
 // The tests below use the pages' widgets, which a page builds at its first show.
 template <class T> T *pageOf(const modulebase *owner)
@@ -116,12 +124,13 @@ class TestIoLinkPages : public QObject
     std::unique_ptr<TempAppDir> m_app;
 
     // A coupler on the serial peer with the example IO-Link master in slot 1.
-    std::unique_ptr<module> master(const SerialPeer &peer)
+    std::unique_ptr<module> master(const SerialPeer &peer) { return master(peer.portName()); }
+    std::unique_ptr<module> master(const QString &port)
     {
         auto m = std::make_unique<module>("RVE-C100", "RVE");
         submodule *sub = m->addSubmodule("RV-IOL4", "RVIOL", 1);
         m->connType = modulebase::CONNEST_COM;
-        m->comstr = peer.portName();
+        m->comstr = port;
         m->shareConnection();
         sub->comstr.clear();
         return m;
@@ -687,10 +696,123 @@ private slots:
         QVERIFY(alive.isNull());
     }
 
+    // A master found over the network has no serial link for its frames: its pages say so from
+    // the start, each request the shown panel makes is said unsent, and nothing is ever called
+    // live.
+    void noteOfAMasterFoundOverTheNetwork()
+    {
+        PromptRecorder prompts;
+        auto m = std::make_unique<module>("RVE-C100", "RVE");
+        submodule *sub = m->addSubmodule("RV-IOL4", "RVIOL", 1);
+        m->setIP("127.0.0.1");
+        m->connType = modulebase::CONNEST_NET;
+        m->shareConnection();
+        sub->setLanguage(0);
+        auto *info = pageOf<IoLinkInfoForm>(sub);
+        auto *note = TestSupport::child<QLabel>(info, "label_iolink");
+        QStringList said;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (said.isEmpty() || said.last() != noteText(note))
+                said << noteText(note);
+        });
+        watch.start(5);
+        const QString needsSerial = QString::fromUtf8("未更新：IO-Link需要串口连接");
+        QCOMPARE(noteText(note), needsSerial);
+        info->show();
+        QVERIFY(note->isVisible());
+        // The panel in view asks at once and again at its next poll: each request is said unsent.
+        auto *events = TestSupport::child<QTextEdit>(panel<IoLinkInfoFrame_Ctrl>(info, "InfoCtrl_3"), "textEditEvent");
+        int unsent = 0;
+        connect(events, &QTextEdit::textChanged, this, [&] {
+            if (events->toPlainText() == IoLink_Module::noSerialLinkText())
+                ++unsent;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(unsent >= 2, 10000);
+        watch.stop();
+        QCOMPARE(said, QStringList { needsSerial });
+        QCOMPARE(noteText(note), needsSerial);
+        QVERIFY(!IoLink_Module::existingInstance()->isLiveFor(sub));
+        QVERIFY(!note->styleSheet().isEmpty());
+        QCOMPARE(prompts.messages.size(), 0);
+    }
+
+    // The note calls the values live only while the master answers on the serial link: once the
+    // cable is pulled it says the port's problem, once the master stops answering it says so,
+    // and it stays that way while the shown panel keeps asking.
+    void noteSaysWhenValuesStopBeingLive_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the cable pulled") << true << QString::fromUtf8("未更新：串口%1不存在：");
+        QTest::newRow("the master falls silent") << false << QString::fromUtf8("未更新：串口%1上的IO-Link主站无应答");
+    }
+    void noteSaysWhenValuesStopBeingLive()
+    {
+        QFETCH(bool, unplug);
+        QFETCH(QString, said);
+        SerialAdapter adapter;
+        QVERIFY(adapter.isPlugged());
+        auto fake = std::make_shared<FakeIoLinkMaster>();
+        Info i;
+        i.vendor = 0x0123;
+        fake->setDeviceInfo(3, deviceInfo(3, i));
+        adapter.addDevice(fake);
+        auto m = master(adapter.portName());
+        submodule *sub = m->submodules.first();
+        sub->setLanguage(0);
+        auto *info = pageOf<IoLinkInfoForm>(sub);
+        auto *note = TestSupport::child<QLabel>(info, "label_iolink");
+        // Nothing asked yet: nothing said.
+        QCOMPARE(noteText(note), QString());
+        info->show();
+        QVERIFY(note->isHidden());
+        auto *frame = panel<IoLinkInfoFrame_Ctrl>(info, "InfoCtrl_3");
+        QTRY_COMPARE_WITH_TIMEOUT(text(frame, "labelvendorid"), QString("0123"), 5000);
+        const QString live = QString::fromUtf8("实时数据来自%1").arg(sub->treeName());
+        QCOMPARE(noteText(note), live);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->styleSheet(), QString());
+
+        if (unplug) {
+            adapter.unplug();
+        } else {
+            FakeMisbehaviour silent;
+            silent.silent = true;
+            fake->setMisbehaviour(silent);
+        }
+        const QString expected = said.arg(adapter.portName());
+        QTRY_VERIFY2_WITH_TIMEOUT(noteText(note).startsWith(expected), qPrintable(noteText(note)), 10000);
+        QVERIFY(!IoLink_Module::existingInstance()->isLiveFor(sub));
+        QVERIFY(!note->styleSheet().isEmpty());
+        QVERIFY(note->isVisible());
+
+        // The panel asks again and is told why it got nothing; the note never calls the values
+        // live meanwhile.
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (shown.isEmpty() || shown.last() != noteText(note))
+                shown << noteText(note);
+        });
+        watch.start(5);
+        auto *events = TestSupport::child<QTextEdit>(frame, "textEditEvent");
+        int failures = 0;
+        connect(events, &QTextEdit::textChanged, this, [&] {
+            if (!events->toPlainText().isEmpty())
+                ++failures;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 1, 10000);
+        watch.stop();
+        for (const QString &text : qAsConst(shown))
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+        QCOMPARE(text(frame, "labelvendorid"), QString("0123"));
+    }
+
     // A coupler holding two IO-Link masters, which it cannot address apart: the link serves the
     // master whose page is shown, passes to the other one as the user shows its page, and back;
-    // each page says whose values the link serves, and a request the master before had waiting
-    // is said on its panel instead of vanishing.
+    // each page says whose values the link serves (live only once that master has answered), and
+    // a request the master before had waiting is said on its panel instead of vanishing.
     void twoMastersReachedOneAfterTheOther()
     {
         SerialPeer peer;
@@ -720,11 +842,14 @@ private slots:
                 pages[1 - i]->hide();
                 pages[i]->show();
                 QCOMPARE(IoLink_Module::existingInstance()->getModule(), static_cast<modulebase *>(masters[i]));
-                QCOMPARE(note(i)->text(), QString::fromUtf8("实时数据来自%1").arg(masters[i]->treeName()));
-                QCOMPARE(note(1 - i)->text(), QString::fromUtf8("未更新：连接正用于%1").arg(masters[i]->treeName()));
+                const QString live = QString::fromUtf8("实时数据来自%1").arg(masters[i]->treeName());
+                // Nothing asked of this master yet on the link: nothing of it is live.
+                QVERIFY(noteText(note(i)) != live);
+                QCOMPARE(noteText(note(1 - i)), QString::fromUtf8("未更新：连接正用于%1").arg(masters[i]->treeName()));
                 QTextEdit *log = refresh(i);
                 const int before = log->toPlainText().count(read);
                 QTRY_COMPARE_WITH_TIMEOUT(log->toPlainText().count(read), before + 1, 5000);
+                QCOMPARE(noteText(note(i)), live);
             }
         }
 

@@ -394,63 +394,147 @@ private slots:
         QVERIFY(!problem->isVisible());
     }
 
-    // A poll goes out once the one before it is answered or its wait is over, and a tick whose
-    // poll could not go out counts as unanswered too: bytes that make no frame keep the link up
-    // (any byte is an answer), and silence takes it down after six ticks' polls went unanswered
-    // (each counted as it leaves or as the next stands in for it), with the reason on the page.
-    void paceAndSilence_data()
+    // Each tick writes one frame, whatever the module does: silent (the link goes down on the
+    // seventh tick, after the frame at the click and six ticks' frames; the factory page writes
+    // none at the click), sending only noise (any byte keeps the link), or answering every frame
+    // 300 ms late in order (its values shown in order, no loss). Counted in the page's own ticks
+    // against the frames its link wrote, which a loaded machine delays alike.
+    void paceOnTheWire_data()
     {
-        QTest::addColumn<bool>("noise");
-        QTest::newRow("noise only") << true;
-        QTest::newRow("silence") << false;
+        QTest::addColumn<bool>("factory");
+        QTest::addColumn<QString>("module");
+        for (bool factory : { false, true }) {
+            const char *page = factory ? "factory page" : "weighing page";
+            for (const char *module : { "silent", "noise only", "300 ms late" })
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(page, module))) << factory << QString(module);
+        }
     }
-    void paceAndSilence()
+    void paceOnTheWire()
     {
-        QFETCH(bool, noise);
-        // How long a poll is awaited: three ticks.
-        const int pollWaitMs = 300;
+        QFETCH(bool, factory);
+        QFETCH(QString, module);
         SerialPeer peer;
         QVERIFY(peer.isOpen());
+        auto scale = std::make_shared<FakeWeighing>();
+        scale->setRising(true);
+        FakeMisbehaviour late;
+        late.delayMs = 300;
+        scale->setMisbehaviour(late);
+        if (module == "300 ms late")
+            peer.addDevice(scale);
+        QTimer noise;
+        noise.setInterval(50);
+        connect(&noise, &QTimer::timeout, [&peer] { peer.send(hex("00 11 5A")); });
+        SerialScale owner(peer.portName());
+        QPushButton *button = nullptr;
+        std::unique_ptr<WeighLinkPage> page = scalePage(&owner, factory, &button);
+        auto *link = page->findChild<SerialLink *>();
+        QVERIFY(link);
+        QSignalSpy written(link, &SerialLink::requestSent);
+        QStringList shown;
+        auto *field = factory
+            ? child<QLineEdit>(page.get(), "lineEditch1_0V")
+            : child<QLineEdit>(static_cast<Weigh_Form *>(page.get())->channelMap.value(0), "lineEdit_gross");
+        connect(field, &QLineEdit::textChanged, [&shown](const QString &text) { shown << text; });
+        if (module == "noise only")
+            noise.start();
+        button->click();
+        TickCounter ticks(page.get(), page->timerId);
+        if (module == "silent") {
+            QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 10000);
+            QCOMPARE(ticks.count, 7);
+            QCOMPARE(written.count(), factory ? 6 : 7);
+            QCOMPARE(child<QLabel>(page.get(), "label_problem")->text(),
+                QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        const int ticksBefore = ticks.count;
+        const int writtenBefore = written.count();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count >= ticksBefore + 30, 30000);
+        // Counted at the same moment: each tick wrote its one frame as it ran.
+        QCOMPARE(written.count() - writtenBefore, ticks.count - ticksBefore);
+        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        QVERIFY(page->timerId >= 0);
+        if (module != "300 ms late")
+            return;
+        // Every frame answered: values keep coming, and a weight never goes back to an older one.
+        QVERIFY2(shown.size() >= 20, qPrintable(shown.join(' ')));
+        for (int k = 1; k < shown.size() && !factory; ++k)
+            QVERIFY2(shown.at(k).toDouble() > shown.at(k - 1).toDouble(), qPrintable(shown.join(' ')));
+    }
+
+    // A reply for the channel that is not polled is shown on its own panel whenever it comes,
+    // whole or cut in two reads, at the opening poll or later.
+    void hiddenChannelReplyIsShown_data()
+    {
+        QTest::addColumn<bool>("atOpening");
+        QTest::addColumn<int>("cutAt");
+        QTest::newRow("at the opening poll, whole") << true << 0;
+        QTest::newRow("at the opening poll, cut in two") << true << 9;
+        QTest::newRow("later, whole") << false << 0;
+        QTest::newRow("later, cut in two") << false << 5;
+    }
+    void hiddenChannelReplyIsShown()
+    {
+        QFETCH(bool, atOpening);
+        QFETCH(int, cutAt);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        // A module sends one answer after the other: the next poll's answer never lands between
+        // the two pieces of a cut one, however close together the polls come.
+        peer.setAnswersInOrder(true);
         SerialScale owner(peer.portName());
         Weigh_Form page;
         page.attachModule(&owner);
         page.show();
         auto *button = child<QPushButton>(&page, "pushButton_conset");
-        QTimer noiseTimer;
-        noiseTimer.setInterval(50);
-        connect(&noiseTimer, &QTimer::timeout, [&peer] { peer.send(hex("00 11 5A")); });
-        const QByteArray poll = request(0x00, hex("00"));
-        QElapsedTimer clock;
-        clock.start();
-        button->click();
-        if (!noise) {
-            TickCounter ticks(&page, page.timerId);
-            QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
-            QVERIFY2(clock.elapsed() >= 550, QByteArray::number(clock.elapsed()));
-            QVERIFY2(ticks.count >= 7 && ticks.count <= 11, QByteArray::number(ticks.count));
-            // The poll at the click, and one each time the one before had waited its wait.
-            const int polls = peer.received().count(poll);
-            QVERIFY2(polls >= 2 && polls <= 1 + ticks.count * 100 / pollWaitMs + 1, QByteArray::number(polls));
-            QCOMPARE(child<QLabel>(&page, "label_problem")->text(),
-                QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
-            return;
+        const auto weights = [](int channel, quint32 gross) {
+            return wireReply(WEIGH_READ, QByteArray(1, char(channel)) + be32(gross) + be32(0) + be32(gross));
+        };
+        const QByteArray poll = request(WEIGH_READ, hex("00"));
+        const QByteArray other = weights(1, 4321);
+        // The module sends the other channel's weights before its answer to a poll of channel 0.
+        const SerialPeer::Reply both = cutAt > 0
+            ? SerialPeer::split({ other.left(cutAt), other.mid(cutAt) + weights(0, 1000) }, 30)
+            : SerialPeer::now(other + weights(0, 1000));
+        if (atOpening) {
+            peer.addReply(poll, both, 1);
+            peer.addReply(poll, weights(0, 1000));
+        } else {
+            peer.addReply(poll, weights(0, 1000), 3);
+            peer.addReply(poll, both, 1);
+            peer.addReply(poll, weights(0, 1000));
         }
-        noiseTimer.start();
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page.channelMap.value(0), "lineEdit_gross")->text(),
+            QString("100.0"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page.channelMap.value(1), "lineEdit_gross")->text(),
+            QString("432.1"), 5000);
+        QCOMPARE(page.findChild<QTabWidget *>("tabWidget")->currentIndex(), 0);
+    }
+
+    // Calibration points clicked before the link is made leave first, in the order clicked, and
+    // the page's raw-value poll after them, one a tick.
+    void factoryPointsBeforeLinkingLeaveFirst()
+    {
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto scale = std::make_shared<FakeWeighing>();
+        peer.addDevice(scale);
+        SerialScale owner(peer.portName());
+        QPushButton *button = nullptr;
+        std::unique_ptr<WeighLinkPage> page = scalePage(&owner, true, &button);
+        child<QPushButton>(page.get(), "pushButtonch1_0V")->click();
+        child<QPushButton>(page.get(), "pushButton2_0V")->click();
+        const QByteArray first = request(WEIGH_FACTORY_POINT, hex("00") + be32(0));
+        const QByteArray second = request(WEIGH_FACTORY_POINT, hex("01") + be32(0));
+        const QByteArray read = request(WEIGH_FACTORY_READ, hex("00"));
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received().size() >= first.size() + second.size() + read.size(), 5000);
+        QCOMPARE(peer.received().left(first.size() + second.size() + read.size()), first + second + read);
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
-        // Counted in the page's own ticks, which a loaded machine delays as much as the frames.
-        TickCounter ticks(&page, page.timerId);
-        const int before = peer.received().count(poll);
-        QTest::qWait(2000);
-        const int frames = peer.received().count(poll) - before;
-        const int ticked = ticks.count;
-        // One each time the one before had waited for a reply that never came. A frame may be on
-        // its way at either end.
-        QVERIFY2(ticked >= 10, qPrintable(QString::number(ticked)));
-        const int waits = ticked * 100 / pollWaitMs;
-        QVERIFY2(frames >= waits - 2 && frames <= waits + 2,
-            qPrintable(QStringLiteral("%1 frames in %2 ticks").arg(frames).arg(ticked)));
-        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
-        QVERIFY(page.timerId >= 0);
+        QCOMPARE(child<QLabel>(page.get(), "label_problem")->isVisible(), false);
     }
 
     // The module unplugged while a weighing page is linked: the ticks that cannot write count as
@@ -882,6 +966,63 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(problem->text(), QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答"), 5000);
         QVERIFY(problem->isVisible());
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+    }
+
+    // A calibration point that gets no answer because its module falls silent: once the page
+    // has lost its link, its word shows the point's failure above the loss of the link, neither
+    // taking the other's place, whether the point ended before the link did (its wait ran out
+    // while the polls were still answered) or with it (still awaited as the link went down).
+    void factoryPointLostWithTheLink_data()
+    {
+        QTest::addColumn<bool>("pointUnansweredFirst");
+        QTest::addColumn<QString>("pointLine");
+        QTest::newRow("awaited as the link goes down")
+            << false << QString::fromUtf8("通道1校准点发送失败：连接已断开，未收到应答");
+        QTest::newRow("unanswered before the link goes down")
+            << true << QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答");
+    }
+    void factoryPointLostWithTheLink()
+    {
+        QFETCH(bool, pointUnansweredFirst);
+        QFETCH(QString, pointLine);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        auto device = std::make_shared<FakeWeighing>();
+        peer.addDevice(device);
+        SerialScale owner(peer.portName());
+        QPushButton *button = nullptr;
+        const std::unique_ptr<WeighLinkPage> page = scalePage(&owner, true, &button);
+        auto *problem = child<QLabel>(page.get(), "label_problem");
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        FakeMisbehaviour silent;
+        silent.silent = true;
+        if (pointUnansweredFirst)
+            device->setUnanswered(WEIGH_FACTORY_POINT);
+        else
+            device->setMisbehaviour(silent);
+        child<QPushButton>(page.get(), "pushButtonch1_0V")->click();
+        const auto pointAsked = [&device] {
+            for (const FakeWeighing::Request &r : device->requests()) {
+                if (r.command == WEIGH_FACTORY_POINT)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pointAsked(), 5000);
+        if (pointUnansweredFirst) {
+            QTRY_COMPARE_WITH_TIMEOUT(problem->text(), pointLine, 5000);
+            QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+            device->setMisbehaviour(silent);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
+        QCOMPARE(problem->text(), pointLine + '\n' + QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
+        QVERIFY(problem->isVisible());
+        // Linking again starts afresh.
+        device->setMisbehaviour(FakeMisbehaviour());
+        button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        QVERIFY(!problem->isVisible());
     }
 
     // The fake's raw values move from one answer to the next and, shown by the real page, stay

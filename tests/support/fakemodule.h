@@ -237,8 +237,10 @@ class FakeSerialModule : public SerialPeer::Device
 {
 public:
     static constexpr int blockSize = 48;
-    // A download left unfinished this long is given up; the next bytes are commands again.
-    static constexpr int staleMs = 2000;
+    // A download left unfinished this long is given up; the next bytes are commands again. Longer
+    // than a worker waits for an answer: a worker whose line's thread was held up still finds
+    // the download going on.
+    static constexpr int staleMs = 6000;
 
     // module must outlive the device.
     explicit FakeSerialModule(const FakeModule &module);

@@ -76,7 +76,7 @@ bool SimCoupler::tagOfFrame(const QByteArray &frame, quint32 *tag)
 
 bool SimCoupler::tagOfIoReply(const QByteArray &reply, quint32 *tag)
 {
-    if (reply.size() != ioReplySize())
+    if (reply.size() < ioReplySize(4) || reply.size() != ioReplySize(quint8(reply.at(1)) << 8 | quint8(reply.at(2))))
         return false;
     *tag = readBe32(reply, 3);
     return true;
@@ -284,8 +284,11 @@ void SimCoupler::answerIo()
     // The process image: a running count, and bytes that look like plug frame heads.
     const quint32 count = next(Io);
     QByteArray image = be32(tag(Io, 0, count));
-    image += QByteArray::fromHex("a5140000a5150110");
-    QByteArray reply = QByteArray(1, char(SerialFrame::head)) + char(0) + char(imageBytes) + image;
+    const QByteArray pattern = QByteArray::fromHex("a5140000a5150110");
+    while (image.size() < m_imageBytes)
+        image += pattern.at((image.size() - 4) % pattern.size());
+    QByteArray reply = QByteArray(1, char(SerialFrame::head)) + char(m_imageBytes >> 8) + char(m_imageBytes & 0xFF)
+        + image;
     const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
     reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
     note(Io, 0, 'D', 0, count, reply);
@@ -382,6 +385,11 @@ void SimCoupler::place(Module module, const QByteArray &bytes, bool bytewise, qi
     });
 }
 
+bool SimCoupler::reaches() const
+{
+    return m_sim->port->isOpen() && m_sim->port->present;
+}
+
 void SimCoupler::drain()
 {
     // One answer at a time on the wire, in the order they became due.
@@ -391,15 +399,21 @@ void SimCoupler::drain()
         if ((due.module == Noise || due.module == Monitor) && m_streamsHeld)
             continue;
         if (!due.bytewise) {
-            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy };
+            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy, reaches() };
             m_busyUntil = now + 1;
             m_sim->port->arrive(due.bytes);
         } else {
-            m_sent << Sent { due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy };
+            m_sent << Sent { due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy, true };
             m_busyUntil = now + due.bytes.size();
+            const int index = m_sent.size() - 1;
             for (int i = 0; i < due.bytes.size(); ++i) {
                 const QByteArray one = due.bytes.mid(i, 1);
-                m_sim->scheduler.at(now + i, [this, one] { m_sim->port->arrive(one); });
+                m_sim->scheduler.at(now + i, [this, one, index] {
+                    const bool reached = reaches();
+                    m_sent[index].heard = m_sent[index].heard && reached;
+                    m_sent[index].partlyHeard = m_sent[index].partlyHeard || reached;
+                    m_sim->port->arrive(one);
+                });
             }
         }
     }

@@ -51,6 +51,10 @@ public:
         qint64 lastAt;
         qint64 askedAt;
         bool copy;
+        // Every byte reached the line's port (it was open): none was lost on a closed port; and
+        // whether some did (the port opened or closed in its middle).
+        bool heard = true;
+        bool partlyHeard = false;
     };
 
     // A value the coupler sent: the module, the request it answered (type and command of a plug
@@ -82,9 +86,13 @@ public:
         m_downloadLeft = -1;
     }
 
-    // The process image and the I/O monitor's reply size.
-    static constexpr int imageBytes = 12;
-    static int ioReplySize() { return 3 + imageBytes + 2 + 1; }
+    // The process image (4 bytes at least, for its tag) and the I/O monitor's reply size. The
+    // image may change size (its points edited and downloaded): a poll is answered with the image
+    // it meets.
+    int imageBytes() const { return m_imageBytes; }
+    void setImageBytes(int bytes) { m_imageBytes = qMax(4, bytes); }
+    int ioReplySize() const { return ioReplySize(m_imageBytes); }
+    static int ioReplySize(int imageBytes) { return 3 + imageBytes + 2 + 1; }
 
     // The scan answers, and what the last download wrote.
     QByteArray infoReply() const;
@@ -101,6 +109,7 @@ public:
     static bool tagOfFrame(const QByteArray &frame, quint32 *tag);
     // The tag in the I/O monitor's reply.
     static bool tagOfIoReply(const QByteArray &reply, quint32 *tag);
+    static constexpr int defaultImageBytes = 12;
     // The tag in a communication monitor message (without its '#').
     static bool tagOfMessage(const QByteArray &message, quint32 *tag);
 
@@ -122,6 +131,8 @@ private:
     void answer(Module module, const QByteArray &wire);
     void place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy = false);
     void drain();
+    // What is sent now reaches the line (its port is open).
+    bool reaches() const;
 
     struct Due
     {
@@ -139,6 +150,7 @@ private:
     Faults m_faults;
     bool m_silent[Modules] = {};
     bool m_streamsHeld = false;
+    int m_imageBytes = defaultImageBytes;
     QByteArray m_pending;
     quint32 m_counter[Modules] = {};
     QHash<quint32, Value> m_values;

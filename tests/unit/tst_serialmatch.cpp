@@ -1,4 +1,5 @@
 #include "iolink_module.h"
+#include "matchrun.h"
 #include "plugframe.h"
 #include "serialframe.h"
 #include "serialmatch.h"
@@ -12,6 +13,10 @@
 
 Q_DECLARE_METATYPE(QVector<SerialUserInfo>)
 Q_DECLARE_METATYPE(QVector<SerialRequest>)
+using ByteMap = QMap<quint64, QByteArray>;
+using FrameMap = QMap<quint64, QList<QByteArray>>;
+Q_DECLARE_METATYPE(ByteMap)
+Q_DECLARE_METATYPE(FrameMap)
 
 namespace {
 
@@ -46,7 +51,7 @@ SerialUserInfo turnUser(quint64 id, int replySize, bool present = true)
     SerialUserInfo u;
     u.id = id;
     u.kind = SerialRequest::Turn;
-    u.replySize = replySize;
+    u.shape.size = replySize;
     u.present = present;
     return u;
 }
@@ -91,7 +96,7 @@ SerialRequest ioPoll(quint64 id, quint64 user, int replySize, qint64 sentAt, qui
 {
     SerialRequest r
         = sent(id, user, SerialRequest::Turn, QByteArray::fromHex("44a500005afebd"), sentAt, sentOrder, 200, state);
-    r.replySize = replySize;
+    r.shape.size = replySize;
     return r;
 }
 
@@ -138,92 +143,80 @@ private slots:
         QTest::addColumn<qint64>("rxAt");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("take");
-        QTest::addColumn<quint64>("user");
+        // Frames: the takers; bytes: the one user (none: loose).
+        QTest::addColumn<QList<quint64>>("users_");
         QTest::addColumn<quint64>("answers");
-        QTest::addColumn<QList<quint64>>("told");
 
         const QByteArray reply = weighReply(0, 7);
         const int whole = reply.size() + 1;
-        const QList<quint64> none;
+        const QList<quint64> nobody;
+        const QList<quint64> one { 1 };
+        const QList<quint64> monitor { 3 };
         using R = SerialRequest;
 
+        // A plug frame goes to the users of its type that claim it, asked or not; it answers the
+        // oldest request owed in its words.
         QTest::newRow("a frame in flight for one user")
             << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1) }
-            << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(10) << none;
-        QTest::newRow("a frame asked on another channel goes unasked to the one that takes it")
+            << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << one << quint64(10);
+        QTest::newRow("a frame of the channel not asked goes to the user that takes it")
             << QVector<SerialUserInfo> { weighing(1) }
             << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1, R::Sent, 1) } << reply + endByte << t0 << qint64(0)
-            << int(Step::Frame) << whole << quint64(1) << quint64(0) << none;
-        QTest::newRow("a frame of a kind nobody asks")
+            << int(Step::Frame) << whole << one << quint64(0);
+        QTest::newRow("a frame of a type nobody speaks")
             << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1) }
-            << ioLinkReply() + endByte << t0 << qint64(0) << int(Step::Drop) << ioLinkReply().size() + 1 << quint64(0)
-            << quint64(0) << none;
-
-        // A module answers in order: a late frame answers the oldest request owed one in its
-        // words, even with a newer one of them awaited.
+            << ioLinkReply() + endByte << t0 << qint64(0) << int(Step::Drop) << ioLinkReply().size() + 1 << nobody
+            << quint64(0);
         QTest::newRow("a late frame after a newer request of its words")
             << QVector<SerialUserInfo> { weighing(1) }
             << QVector<SerialRequest> { weighPoll(10, 1, t0 - 400, 1, R::Expired), weighPoll(11, 1, t0 - 50, 2) }
-            << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(10) << none;
+            << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << one << quint64(10);
         {
-            // A newer reply in its words was taken: the old request's own can no longer come.
             SerialRequest settled = weighPoll(10, 1, t0 - 400, 1, R::Expired);
             settled.settled = true;
             SerialRequest answered = weighPoll(11, 1, t0 - 200, 2, R::Answered);
             answered.settled = true;
-            QTest::newRow("a late frame after a newer one of its words was answered")
+            QTest::newRow("a frame after every request of its words was answered")
                 << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { settled, answered }
-                << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(0) << none;
+                << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << one << quint64(0);
         }
         QTest::newRow("a late frame of a user that let go")
             << QVector<SerialUserInfo> { weighing(1, false) }
             << QVector<SerialRequest> { weighPoll(10, 1, t0 - 400, 1, R::Abandoned) } << reply + endByte << t0
-            << qint64(0) << int(Step::Drop) << whole << quint64(0) << quint64(10) << none;
-
-        // The first bytes of a frame wait for the rest while more keep coming, or while a request
-        // of its type is awaited; else they are what listeners hear.
-        QTest::newRow("a cut frame while bytes keep coming")
-            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7) << t0 - 20
-            << qint64(0) << int(Step::Wait) << 0 << quint64(0) << quint64(0) << none;
-        QTest::newRow("a cut frame while a request of its type is awaited")
-            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1) }
-            << reply.left(7) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Wait) << 0 << quint64(0)
-            << quint64(0) << none;
-        QTest::newRow("a cut frame nothing follows and nobody awaits")
-            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7)
-            << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 7 << quint64(0) << quint64(0) << none;
-        QTest::newRow("a lone head while the frame awaited is a user's that let go")
-            << QVector<SerialUserInfo> { weighing(1, false), turnUser(3, ioReply(1).size()) }
-            << QVector<SerialRequest> { weighPoll(10, 1, t0 - 900, 1, R::Abandoned),
-                   ioPoll(11, 3, ioReply(1).size(), t0 - 20, 2) }
-            << QByteArray(1, char(SerialFrame::head)) << t0 << qint64(0) << int(Step::Wait) << 0 << quint64(0)
-            << quint64(0) << none;
-
-        // A frame names no slot: asked by nobody, it could be the reply of another sub-module of
-        // its type that asked lately, and goes to nobody with a word; past the late time it is the
-        // one user's that takes it.
+            << qint64(0) << int(Step::Drop) << whole << nobody << quint64(10);
+        QTest::newRow("a frame two pages of the module claim")
+            << QVector<SerialUserInfo> { weighing(1), weighing(2) } << QVector<SerialRequest>() << reply + endByte << t0
+            << qint64(0) << int(Step::Frame) << whole << QList<quint64> { 1, 2 } << quint64(0);
         {
+            // The line served another weighing module before: the frame answers that one's
+            // request still owed in its words, and is none of the module served now.
             SerialUserInfo before = weighing(2, false);
             before.subModule = 2;
-            SerialRequest asked = weighPoll(10, 2, t0 - 400, 1, R::Answered);
-            asked.settled = true;
-            QTest::newRow("a frame asked by nobody after another sub-module asked its type")
-                << QVector<SerialUserInfo> { weighing(1), before } << QVector<SerialRequest> { asked }
-                << reply + endByte << t0 << qint64(0) << int(Step::Undecided) << whole << quint64(0) << quint64(0)
-                << QList<quint64> { 1 };
-            SerialRequest longAgo = weighPoll(10, 2, t0 - SerialMatch::lateMs - 1, 1, R::Answered);
-            longAgo.settled = true;
-            QTest::newRow("a frame asked by nobody long after another sub-module asked its type")
-                << QVector<SerialUserInfo> { weighing(1), before } << QVector<SerialRequest> { longAgo }
-                << reply + endByte << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(0) << none;
+            const QVector<SerialUserInfo> users { weighing(1), before };
+            QTest::newRow("a frame in the words of another sub-module's request still owed")
+                << users << QVector<SerialRequest> { weighPoll(10, 2, t0 - 400, 1, R::Abandoned) } << reply + endByte
+                << t0 << qint64(0) << int(Step::Drop) << whole << nobody << quint64(10);
+            SerialRequest answered = weighPoll(10, 2, t0 - 400, 1, R::Answered);
+            answered.settled = true;
+            QTest::newRow("a frame after another sub-module's requests were answered")
+                << users << QVector<SerialRequest> { answered } << reply + endByte << t0 << qint64(0)
+                << int(Step::Frame) << whole << one << quint64(0);
         }
 
-        // Two users of one sub-module that take the same frame, and no request of it owed.
-        QTest::newRow("a frame two users claim")
-            << QVector<SerialUserInfo> { weighing(1), weighing(2) } << QVector<SerialRequest>() << reply + endByte << t0
-            << qint64(0) << int(Step::Undecided) << whole << quint64(0) << quint64(0) << QList<quint64> { 1, 2 };
+        // The first bytes of a frame wait for the rest for a while after they came, and while a
+        // request of their type is awaited; else they are loose.
+        QTest::newRow("a cut frame just come")
+            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7) << t0 - 20
+            << qint64(0) << int(Step::Wait) << 0 << nobody << quint64(0);
+        QTest::newRow("a cut frame while a request of its type is awaited")
+            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1) }
+            << reply.left(7) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Wait) << 0 << nobody
+            << quint64(0);
+        QTest::newRow("a cut frame nothing followed and nobody awaits")
+            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7)
+            << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 7 << nobody << quint64(0);
 
-        // A reply of a known size is its user's from its head on, whatever it holds.
+        // The reply of the turn: its whole shape from a head, whatever it holds.
         {
             const QByteArray io = ioReply(1);
             const QVector<SerialUserInfo> users { weighing(1), ioLink(2), turnUser(3, io.size()) };
@@ -235,12 +228,12 @@ private slots:
                                + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1')),
                            t0 - 90, 2, 2000),
                        ioPoll(12, 3, io.size(), t0 - 20, 3) }
-                << io << t0 << qint64(0) << int(Step::Bytes) << io.size() << quint64(3) << quint64(12) << none;
-            QTest::newRow("a reply of known size answers its user's oldest request owed one")
+                << io << t0 << qint64(0) << int(Step::Bytes) << io.size() << monitor << quint64(12);
+            QTest::newRow("a reply answers its user's oldest request owed one")
                 << users
                 << QVector<SerialRequest> { ioPoll(11, 3, io.size(), t0 - 250, 1, R::Expired),
                        ioPoll(12, 3, io.size(), t0 - 20, 2) }
-                << io << t0 << qint64(0) << int(Step::Bytes) << io.size() << quint64(3) << quint64(11) << none;
+                << io << t0 << qint64(0) << int(Step::Bytes) << io.size() << monitor << quint64(11);
             // Bytes that came before the request went out (the rest of a reply sent twice) are
             // none of its reply, though a head is among them.
             const QByteArray rest = QByteArray::fromHex("a5150110fc345a");
@@ -248,60 +241,81 @@ private slots:
             poll.replyFrom = 500 + rest.size();
             QTest::newRow("bytes from before the turn's request went out")
                 << QVector<SerialUserInfo> { turnUser(3, io.size()) } << QVector<SerialRequest> { poll } << rest + io
-                << t0 << qint64(500) << int(Step::Bytes) << rest.size() << quint64(0) << quint64(0) << none;
+                << t0 << qint64(500) << int(Step::Bytes) << rest.size() << nobody << quint64(0);
             SerialRequest answered = ioPoll(12, 3, io.size(), t0 - 100, 1, R::Answered);
             answered.settled = true;
-            QTest::newRow("a whole reply of known size its user is owed none of")
-                << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop) << io.size()
-                << quint64(0) << quint64(0) << none;
-            // The late tail of an earlier reply begins with a head, as images often hold one: it
-            // begins no reply of the turn's size (what listeners hear), and what follows it is
-            // looked at afresh.
+            QTest::newRow("a whole reply its user is owed none of")
+                << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop)
+                << io.size() << nobody << quint64(0);
             const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
             const QVector<SerialRequest> polled { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
             QTest::newRow("a reply's tail before a frame")
                 << users << polled << tail + reply + endByte << t0 << qint64(0) << int(Step::Bytes) << tail.size()
-                << quint64(0) << quint64(0) << none;
+                << nobody << quint64(0);
             QTest::newRow("a reply's tail before the turn's reply")
-                << users << polled << tail + io << t0 << qint64(0) << int(Step::Bytes) << tail.size() << quint64(0)
-                << quint64(0) << none;
+                << users << polled << tail + io << t0 << qint64(0) << int(Step::Bytes) << tail.size() << nobody
+                << quint64(0);
             QTest::newRow("the first bytes of the turn's reply wait for the rest")
                 << users << polled << io.left(io.size() - 4) << t0 - SerialMatch::holdMs - 10 << qint64(0)
-                << int(Step::Wait) << 0 << quint64(0) << quint64(0) << none;
-            // A module that sends less than its whole image: up to an end byte whose check holds.
+                << int(Step::Wait) << 0 << nobody << quint64(0);
+            // A module that sends less than its whole image: up to an end byte whose check holds,
+            // once its whole size can no longer come.
             QByteArray shorter = QByteArray::fromHex("a500020102");
             const quint16 check = SerialFrame::checkOf(shorter.constData(), shorter.size());
             shorter.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
-            QTest::newRow("a reply shorter than its size")
-                << users << polled << shorter + io.left(3) << t0 << qint64(0) << int(Step::Bytes) << shorter.size()
-                << quint64(3) << quint64(12) << none;
-            QVector<SerialRequest> expired = polled;
-            expired[1].state = R::Expired;
-            expired[1].sentAt = expired[1].queuedAt = t0 - 300;
-            QTest::newRow("the first bytes of a reply past its wait and quiet long")
-                << users << expired << io.left(2) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 2
-                << quint64(0) << quint64(0) << none;
+            QTest::newRow("a reply shorter than its size while more may come")
+                << users << polled << shorter + io.left(3) << t0 << qint64(0) << int(Step::Wait) << 0 << nobody
+                << quint64(0);
+            QVector<SerialRequest> waited = polled;
+            waited[1].sentAt = waited[1].queuedAt = t0 - 300;
+            waited[1].state = R::Expired;
+            QTest::newRow("a reply shorter than its size, its wait over")
+                << users << waited << shorter + io.left(3) << t0 - SerialMatch::holdMs - 10 << qint64(0)
+                << int(Step::Bytes) << shorter.size() << monitor << quint64(12);
+            QTest::newRow("the first bytes of a reply past its wait, nothing more come")
+                << users << waited << io.left(2) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 2
+                << nobody << quint64(0);
             // Still the module's answer (its page refuses it), and nothing in it is a frame.
             QByteArray damaged = io;
             damaged[5] = char(damaged.at(5) ^ 0x40);
             QTest::newRow("a reply of the turn's size whose check fails")
-                << users << polled << damaged << t0 << qint64(0) << int(Step::Bytes) << io.size() << quint64(3)
-                << quint64(12) << none;
+                << users << polled << damaged << t0 << qint64(0) << int(Step::Bytes) << io.size() << monitor
+                << quint64(12);
+            // A frame of a type nobody on the line speaks whose size and check make it look like
+            // the turn's reply: its type and length field say what it is.
+            const QByteArray factory
+                = PlugFrame::build(PlugFrame::typeWeigh, WEIGH_FACTORY_READ, QByteArray::fromHex("05f5e12305f5e123"));
+            QVERIFY(factory.size() + 1 == ioReply(2).size());
+            QTest::newRow("a plug frame nobody speaks of the turn's size")
+                << QVector<SerialUserInfo> { turnUser(3, ioReply(2).size()) }
+                << QVector<SerialRequest> { ioPoll(12, 3, ioReply(2).size(), t0 - 20, 1) } << factory + endByte << t0
+                << qint64(0) << int(Step::Drop) << factory.size() + 1 << nobody << quint64(0);
         }
-        // A user of unknown reply size is answered by its first bytes; one that let go has its
-        // request answered all the same, so that it holds nobody else's.
+        // A reply of no known size begins with the first bytes after its request went out and
+        // runs on; a user that let go has its request answered all the same.
         {
             SerialRequest curve
                 = sent(20, 4, R::Turn, QByteArray::fromHex("a500000100030101005a"), t0 - 100, 1, 1000, R::Abandoned);
             SerialRequest asked = sent(21, 4, R::Turn, QByteArray::fromHex("a500000100030101005a"), t0 - 100, 1, 1000);
-            QTest::newRow("a stream's message before a turn reply of unknown size")
+            QTest::newRow("a reply of no known size begins with what comes first")
                 << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { asked }
-                << QByteArray("Rx slot=1 n=5\r\n") << t0 << qint64(0) << int(Step::Bytes) << 15 << quint64(0)
-                << quint64(0) << none;
+                << QByteArray("Rx slot=1 n=5\r\n") << t0 << qint64(0) << int(Step::Bytes) << 15
+                << QList<quint64> { 4 } << quint64(21);
             QTest::newRow("the reply of a turn user that let go")
                 << QVector<SerialUserInfo> { turnUser(4, 0, false) } << QVector<SerialRequest> { curve }
                 << QByteArray::fromHex("a502000184d717030184d7175a") << t0 << qint64(0) << int(Step::Drop) << 13
-                << quint64(0) << quint64(20) << none;
+                << nobody << quint64(20);
+            SerialRequest running = asked;
+            running.state = R::Answered;
+            running.settled = true;
+            running.replyLastAt = t0 - 20;
+            QTest::newRow("bytes while a reply of no known size runs on")
+                << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { running }
+                << QByteArray("more") << t0 << qint64(0) << int(Step::Bytes) << 4 << QList<quint64> { 4 } << quint64(0);
+            running.replyLastAt = t0 - SerialMatch::quietMs - 1;
+            QTest::newRow("bytes after a reply of no known size fell quiet")
+                << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { running }
+                << QByteArray("more") << t0 << qint64(0) << int(Step::Bytes) << 4 << nobody << quint64(0);
         }
 
         // While a scan or a download holds the line, what is no page's reply is its answer.
@@ -313,11 +327,10 @@ private slots:
             const QVector<SerialUserInfo> users { weighing(1), borrower(9) };
             QTest::newRow("bytes for the borrower")
                 << users << QVector<SerialRequest> { lease, write } << answer << t0 << qint64(0) << int(Step::Bytes)
-                << answer.size() << quint64(9) << quint64(0) << none;
+                << answer.size() << QList<quint64> { 9 } << quint64(0);
             QTest::newRow("a page's late frame before the borrower's answer")
                 << users << QVector<SerialRequest> { weighPoll(10, 1, t0 - 2900, 1, R::Expired), lease, write }
-                << reply + endByte + answer << t0 << qint64(0) << int(Step::Frame) << whole << quint64(1) << quint64(10)
-                << none;
+                << reply + endByte + answer << t0 << qint64(0) << int(Step::Frame) << whole << one << quint64(10);
         }
     }
 
@@ -338,9 +351,9 @@ private slots:
         const Step step = SerialMatch::next(in);
         QTEST(int(step.kind), "kind");
         QTEST(step.take, "take");
-        QTEST(step.user, "user");
+        QTEST(step.kind == Step::Frame ? step.takers : step.user ? QList<quint64> { step.user } : QList<quint64>(),
+            "users_");
         QTEST(step.answers, "answers");
-        QTEST(step.told, "told");
         // What it takes is what it hands on: a frame without its end byte.
         if (step.kind != Step::Wait)
             QVERIFY(rx.startsWith(step.bytes));
@@ -356,51 +369,132 @@ private slots:
         const QByteArray frame = weighReply(0, 7);
         const QByteArray sentBytes = tail + io + frame + endByte;
         for (int cut = 0; cut <= sentBytes.size(); ++cut) {
-            QVector<SerialUserInfo> users { weighing(1), turnUser(3, io.size()) };
-            QVector<SerialRequest> requests { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
-            QByteArray rx;
-            QByteArray toMonitor;
-            QList<QByteArray> monitorSteps;
-            QList<QByteArray> frames;
-            QByteArray seen;
-            for (const QByteArray &piece : { sentBytes.left(cut), sentBytes.mid(cut) }) {
-                rx += piece;
-                for (;;) {
-                    SerialMatch::Input in;
-                    in.rx = &rx;
-                    in.now = t0;
-                    in.lastBytesAt = t0;
-                    in.users = &users;
-                    in.requests = &requests;
-                    const Step step = SerialMatch::next(in);
-                    if (step.kind == Step::Wait)
-                        break;
-                    if (step.user == 3) {
-                        toMonitor += step.bytes;
-                        monitorSteps << step.bytes;
-                        requests[1].reply += step.bytes;
-                    }
-                    if (step.kind == Step::Frame && step.user == 1)
-                        frames << step.bytes;
-                    for (SerialRequest &r : requests) {
-                        if (r.id == step.answers) {
-                            r.state = SerialRequest::Answered;
-                            r.settled = true;
-                        }
-                    }
-                    seen += rx.left(step.take);
-                    rx.remove(0, step.take);
-                }
-            }
-            const QString where = QStringLiteral("cut at %1").arg(cut);
-            QVERIFY2(seen + rx == sentBytes, qPrintable(where));
-            QVERIFY2(rx.isEmpty(), qPrintable(where));
-            QVERIFY2(monitorSteps.contains(io), qPrintable(where));
-            QVERIFY2(toMonitor == io, qPrintable(where));
-            QVERIFY2(frames == QList<QByteArray> { frame }, qPrintable(where));
-            QVERIFY2(requests[0].state == SerialRequest::Answered && requests[1].state == SerialRequest::Answered,
-                qPrintable(where));
+            MatchRun run({ weighing(1), turnUser(3, io.size()) },
+                { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) }, 0);
+            run.feed(sentBytes.left(cut), t0);
+            run.feed(sentBytes.mid(cut), t0);
+            const QString where = QStringLiteral("cut at %1:\n%2").arg(cut).arg(run.outcome().describe());
+            QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
+            QVERIFY2(run.outcome().taken == sentBytes && run.outcome().held.isEmpty(), qPrintable(where));
+            QVERIFY2(run.outcome().bytes.value(3) == io, qPrintable(where));
+            QVERIFY2(run.outcome().frames.value(1) == QList<QByteArray> { frame }, qPrintable(where));
+            QVERIFY2(run.outcome().answered == (QList<quint64> { 12, 10 }), qPrintable(where));
         }
+    }
+
+    // The property: at one instant the hand-outs are the same however the bytes were cut into
+    // reads. Seeded random cases from what the modules send (whole, cut short, a byte changed,
+    // lone heads, noise), each matched whole and cut at random; a failing case prints its seed
+    // (RIVUDO_MATCH_SEED replays it, RIVUDO_MATCH_CASES sets how many run).
+    void sameHandOutsHoweverCut_data()
+    {
+        QTest::addColumn<unsigned>("first");
+        QTest::addColumn<unsigned>("last");
+        const unsigned count = qEnvironmentVariableIsSet("RIVUDO_MATCH_CASES")
+            ? unsigned(qEnvironmentVariableIntValue("RIVUDO_MATCH_CASES"))
+            : 20000u;
+        for (unsigned first = 1; first <= count; first += 5000)
+            QTest::newRow(qPrintable(QStringLiteral("seeds %1-%2").arg(first).arg(qMin(count, first + 4999))))
+                << first << qMin(count, first + 4999);
+    }
+    void sameHandOutsHoweverCut()
+    {
+        QFETCH(unsigned, first);
+        QFETCH(unsigned, last);
+        const QByteArray only = qgetenv("RIVUDO_MATCH_SEED");
+        for (unsigned seed = first; seed <= last; ++seed) {
+            if (!only.isEmpty() && seed != only.toUInt())
+                continue;
+            std::minstd_rand random(seed);
+            const MatchCase c = randomMatchCase(random);
+            QList<int> sizes;
+            for (int n = int(random() % 6); n >= 0; --n)
+                sizes << 1 + int(random() % 24);
+            const QString difference = compareCuts(c, sizes);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("seed %1 (RIVUDO_MATCH_SEED=%1)\n%2\n%3")
+                                     .arg(seed)
+                                     .arg(c.describe(), difference)));
+        }
+    }
+
+    // Cases found where the hand-outs once depended on the cut. A turn-taking request whose reply
+    // has no known size, its reply coming as 41 a5 01 02 03 whole or cut after the 41; and a cut
+    // IO-Link head in front of the I/O monitor's whole reply, the IO-Link reply behind it at once
+    // or later.
+    void foundCuts_data()
+    {
+        QTest::addColumn<QVector<SerialUserInfo>>("users");
+        QTest::addColumn<QVector<SerialRequest>>("requests");
+        QTest::addColumn<QList<QByteArray>>("reads");
+        // When each read comes, after t0.
+        QTest::addColumn<QList<int>>("after");
+        // The bytes each user gets in the end, and the requests answered.
+        QTest::addColumn<QMap<quint64, QByteArray>>("bytes");
+        QTest::addColumn<QMap<quint64, QList<QByteArray>>>("frames");
+        QTest::addColumn<QList<quint64>>("answered");
+
+        using R = SerialRequest;
+        const SerialRequest asked = sent(21, 4, R::Turn, "Q", t0 - 10, 1, 300);
+        const QByteArray f3 = QByteArray::fromHex("41a5010203");
+        for (int cut : { 0, 1 }) {
+            QTest::newRow(cut ? "reply of no known size, cut after its first byte" : "reply of no known size, whole")
+                << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { asked }
+                << (cut ? QList<QByteArray> { f3.left(1), f3.mid(1) } : QList<QByteArray> { f3 }) << QList<int>()
+                << QMap<quint64, QByteArray> { { 4, f3 } } << QMap<quint64, QList<QByteArray>>()
+                << QList<quint64> { 21 };
+        }
+        const QByteArray head = QByteArray::fromHex("a51504000000");
+        const QByteArray io = ioReply(3);
+        QByteArray payload(ioLinkReplyPayloadSize(IOLINK_GET_PORT), char(0x11));
+        payload[0] = 1;
+        const QByteArray port = PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, payload);
+        const QVector<SerialUserInfo> users { ioLink(2), turnUser(3, io.size()) };
+        const QVector<SerialRequest> requests { sent(11, 2, R::Framed,
+                                                    char(PlugFrame::requestPrefix)
+                                                        + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT,
+                                                            QByteArray(1, '\1')),
+                                                    t0 - 40, 1, 2000),
+            ioPoll(12, 3, io.size(), t0 - 20, 2) };
+        const QMap<quint64, QByteArray> image { { 0, head }, { 3, io } };
+        const QMap<quint64, QList<QByteArray>> frame { { 2, { port } } };
+        for (int later : { 0, 50, 600 }) {
+            for (int cut : { 0, 3, 8 }) {
+                QList<QByteArray> reads;
+                QList<int> after;
+                const QByteArray first = later ? head + io : head + io + port + endByte;
+                if (cut) {
+                    reads << first.left(cut) << first.mid(cut);
+                    after << 0 << 0;
+                } else {
+                    reads << first;
+                    after << 0;
+                }
+                if (later) {
+                    reads << port + endByte;
+                    after << later;
+                }
+                QTest::newRow(qPrintable(
+                    QStringLiteral("cut IO-Link head, the image, its frame %1 ms later, cut at %2").arg(later).arg(cut)))
+                    << users << requests << reads << after << image << frame << QList<quint64> { 12, 11 };
+            }
+        }
+    }
+    void foundCuts()
+    {
+        QFETCH(QVector<SerialUserInfo>, users);
+        QFETCH(QVector<SerialRequest>, requests);
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QList<int>, after);
+        MatchRun run(users, requests, 0);
+        for (int i = 0; i < reads.size(); ++i)
+            run.feed(reads.at(i), t0 + (i < after.size() ? after.at(i) : 0));
+        run.wake(t0 + 5000);
+        QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
+        QTEST(run.outcome().bytes, "bytes");
+        QTEST(run.outcome().frames, "frames");
+        QTEST(run.outcome().answered, "answered");
+        QVERIFY(run.outcome().held.isEmpty());
     }
 };
 

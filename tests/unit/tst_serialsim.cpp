@@ -130,6 +130,8 @@ public:
     void command();
     // The user looks at the other channel of the weighing page.
     void switchChannel() { m_channel = 1 - m_channel; }
+    // The I/O monitor's image changed size: its next poll awaits a reply of the new size.
+    void imageResized();
     QString name() const;
 
     const PageKind kind;
@@ -148,6 +150,9 @@ public:
     QList<Command> commands;
     // Every link id it has had: a request of any of them on the wire is this page's.
     QSet<quint64> linkIds;
+    // The values it showed, and when each request of it went out.
+    QSet<quint32> shownTags;
+    QList<qint64> sentTimes;
 
 private:
     void makeLink();
@@ -171,6 +176,8 @@ private:
     void showFrame(const QByteArray &frame);
     // answer: the key of the request the value answers (0: it came unasked).
     void showValue(quint32 tag, const QByteArray &shownBytes, quint32 answer = 0);
+    // A reply whose user's replies name nothing answers the request the line says it answered.
+    void checkAnswered(const SimCoupler::Value &v, const QString &bytes);
     void asked(const QByteArray &bytes);
     quint32 keyOf(const QByteArray &wire) const;
     int periodMs() const;
@@ -195,6 +202,10 @@ private:
     quint64 m_leftId = 0;
     quint32 m_answerKey = 0;
     bool m_anyShown = false;
+    // A reply its module sent twice was taken: from then on the line and the module differ by
+    // one on which request a reply answers (outside the model the line is built for).
+    bool m_copyTaken = false;
+    QSet<quint64> m_attributed;
     quint32 m_lastCount = 0;
 };
 
@@ -219,6 +230,27 @@ public:
             m_failure = QStringLiteral("at %1 ms: %2").arg(sim.clock.now() - start).arg(text);
     }
     bool failed() const { return !m_failure.isEmpty(); }
+    // A reply to a request asked before the port failed came after it, by to: the line took what
+    // went out before the failure for lost, and such a reply reads like the answer to a new one.
+    bool answeredAcrossFailure(Module module, qint64 to) const
+    {
+        if (unplugAt < 0)
+            return false;
+        for (const SimCoupler::Sent &s : coupler.sent()) {
+            if (s.module == module && s.askedAt >= 0 && s.askedAt < unplugAt && s.lastAt >= unplugAt && s.firstAt <= to)
+                return true;
+        }
+        return false;
+    }
+    // The module sent a reply twice between from and to.
+    bool copySentWithin(Module module, qint64 from, qint64 to) const
+    {
+        for (const SimCoupler::Sent &s : coupler.sent()) {
+            if (s.copy && s.module == module && s.firstAt >= from && s.firstAt <= to)
+                return true;
+        }
+        return false;
+    }
     bool paused() const { return sim.line->isLentOut(); }
     // The weighing page of the other sub-module that holds the line, if any.
     SimPage *otherWeighingHolder(const SimPage *page) const;
@@ -277,6 +309,7 @@ private:
     void checkRecovery();
     void checkLeases();
     void checkPace();
+    void checkShownInTime();
     void checkIdle();
 
     QString m_failure;
@@ -315,6 +348,12 @@ SimPage::~SimPage()
         m_link->disconnect(this);
     for (const std::unique_ptr<SerialLink> &link : m_oldLinks)
         link->disconnect(this);
+}
+
+void SimPage::imageResized()
+{
+    if (kind == IoMonitor && m_link)
+        m_link->setReplySize(m_schedule->coupler.ioReplySize());
 }
 
 qint64 SimPage::now() const
@@ -369,11 +408,19 @@ void SimPage::makeLink()
         break;
     case IoMonitor:
         link->setReplyWait(ioMonitorWaitMs);
-        link->setReplySize(SimCoupler::ioReplySize());
+        link->setReplySize(m_schedule->coupler.ioReplySize());
         break;
-    case CurvePage:
+    case CurvePage: {
+        // As the curves window tells its replies: A5, the count, five bytes a curve, 5A.
         link->setReplyWait(curvePeriodMs);
+        SerialReplyShape shape;
+        shape.size = 2 + 5 * curveNumbers.size() + 1;
+        shape.checked = false;
+        shape.head.append(char(curveNumbers.size()));
+        link->setReplyShape(shape);
+        link->setTakesUnasked(true);
         break;
+    }
     case CommMonitor:
     case Kinds:
         link->setReplyWait(400);
@@ -397,17 +444,6 @@ void SimPage::wire(SerialLink *link)
     connect(link, &SerialLink::pausedChanged, this, [this] {
         if (m_linked)
             m_count = 0;
-    });
-    // A frame nobody asked for could be another weighing module's while that one's request may
-    // still be answered: the page is told instead. Otherwise there is no doubt to tell of.
-    connect(link, &SerialLink::replyUndecided, this, [this](const QString &text) {
-        bool doubt = false;
-        for (const SimPage *other : qAsConst(m_schedule->pages))
-            doubt = doubt
-                || (weighs() && other->weighs() && other->subModule != subModule && other->askedAt >= 0
-                    && now() - other->askedAt < SerialRequest::lateMs);
-        if (!doubt)
-            m_schedule->violation(QStringLiteral("the %1 was told a reply was undecided: %2").arg(name(), text));
     });
 }
 
@@ -557,6 +593,17 @@ quint64 SimPage::send(const QByteArray &bytes, int waitMs)
     const quint64 id = m_link->send(wire, waitMs);
     if (!id)
         noteProblem(m_link->lastError());
+    // A framed page keeps its tick: what it writes goes on the wire as it writes it, unless a
+    // scan or a download has the port.
+    for (const SerialRequest &r : m_schedule->sim.line->requests()) {
+        if (id && r.id == id && r.state == SerialRequest::Queued && !m_schedule->paused()) {
+            QStringList kept;
+            for (const SerialRequest &q : m_schedule->sim.line->requests())
+                kept << QStringLiteral("%1:%2:%3:%4").arg(q.id).arg(q.user).arg(int(q.kind)).arg(int(q.state));
+            m_schedule->violation(QStringLiteral("the %1's frame %2 waited for the line (%3)")
+                                      .arg(name(), QString(wire.toHex(' ')), kept.join(' ')));
+        }
+    }
     return id;
 }
 
@@ -576,6 +623,8 @@ void SimPage::weighTick()
     const quint64 id = send(frame, isCommand ? weighCommandWaitMs : 0);
     if (generation != m_generation)
         return;
+    // As the weighing link counts: every frame a tick writes since the module was last heard.
+    ++m_count;
     if (queued)
         m_sendQueue.removeFirst();
     if (isCommand)
@@ -677,13 +726,11 @@ void SimPage::asked(const QByteArray &bytes)
 void SimPage::left(quint64 id)
 {
     m_leftId = id;
+    sentTimes << now();
     if (!m_linked)
         return;
-    if (weighs()) {
-        if (!m_opening)
-            ++m_count;
+    if (weighs())
         return;
-    }
     if (kind != IoLinkPage && !m_uncounted)
         miss();
 }
@@ -723,15 +770,9 @@ void SimPage::ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QS
     }
     if (outcome == SerialLink::Failed)
         noteProblem(reason);
-    if (weighs()) {
-        if (outcome == SerialLink::Answered)
-            m_count = 0;
-        // As the weighing link counts: kept back by its own unanswered request (expired unsent),
-        // or failed; not while another page's request held its words.
-        if (!sent && !m_opening && (outcome == SerialLink::Failed || outcome == SerialLink::Expired))
-            ++m_count;
+    // The weighing pages count from what they take, never from what became of a request.
+    if (weighs())
         return;
-    }
     if (kind == IoLinkPage)
         return;
     if (outcome == SerialLink::Answered)
@@ -783,18 +824,18 @@ void SimPage::received(const QByteArray &bytes)
         if (kind != CommMonitor)
             m_count = 0;
     }
-    m_buffer += bytes;
+    // The line hands a user whose replies name nothing each reply whole, alone.
     QList<QByteArray> pieces;
-    if (kind == IoMonitor)
-        pieces = cutIoReplies(m_buffer, SimCoupler::imageBytes, true);
-    else if (kind == CurvePage)
-        pieces = cutTempCurveFrames(m_buffer);
-    else
-        pieces = cutMonitorMessages(m_buffer);
+    if (kind == IoMonitor) {
+        pieces << bytes;
+    } else {
+        m_buffer += bytes;
+        pieces = kind == CurvePage ? cutTempCurveFrames(m_buffer) : cutMonitorMessages(m_buffer);
+    }
     for (QByteArray piece : qAsConst(pieces)) {
         quint32 tag = 0;
         if (kind == IoMonitor) {
-            QVector<IoSlot> layout(SimCoupler::imageBytes);
+            QVector<IoSlot> layout(qMax(0, piece.size() - SimCoupler::ioReplySize(0)));
             if (!decodeIoReply(piece, layout, true).valid)
                 continue;
             if (!SimCoupler::tagOfIoReply(piece, &tag)) {
@@ -843,6 +884,60 @@ void SimPage::showFrame(const QByteArray &frame)
     showValue(tag, frame, answer);
 }
 
+void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
+{
+    // A reply its module sent twice: the line takes the copy for the answer to a request in its
+    // turn (nothing tells a copy), and is one ahead of the module from then on while the page
+    // keeps asking: outside what it is built for.
+    if (m_schedule->copySentWithin(module, m_schedule->start, now()))
+        return;
+    // The port opened or closed in the middle of a reply of any module: its rest may read like
+    // anything, and nothing tells it from a reply that names nothing.
+    for (const SimCoupler::Sent &s : m_schedule->coupler.sent()) {
+        if (!s.heard && s.partlyHeard && s.lastAt <= now() && s.lastAt + SerialRequest::lateMs >= now())
+            return;
+    }
+    if (m_schedule->answeredAcrossFailure(module, now()))
+        return;
+    // The request the line says the reply answered: of those of this page it settled now, the
+    // oldest not yet told (replies taken in one pass are handed on in order).
+    const SerialRequest *said = nullptr;
+    for (const SerialRequest &r : m_schedule->sim.line->requests()) {
+        if (linkIds.contains(r.user) && r.kind == SerialRequest::Turn && r.settled && r.endedAt == now()
+            && !m_attributed.contains(r.id) && (!said || r.sentOrder < said->sentOrder))
+            said = &r;
+    }
+    if (said)
+        m_attributed.insert(said->id);
+    if (!said) {
+        // Asked for nothing: only the curves take what their module sends by itself.
+        if (kind == IoMonitor)
+            m_schedule->violation(QStringLiteral("the %1 showed %2 and no request of it was answered").arg(name(), bytes));
+        return;
+    }
+    if (v.askedAt == said->sentAt)
+        return;
+    // Its module answers in order, and may lose a reply: the line takes a reply for the answer to
+    // its user's oldest request still owed one, so after a lost reply it says an older request was
+    // answered than the one that was (and keeps the newer one owed: nothing else goes early). It
+    // never says a newer one was.
+    bool lost = false;
+    for (qint64 at : qAsConst(sentTimes)) {
+        if (at >= v.askedAt)
+            continue;
+        bool answered = false;
+        for (const SimCoupler::Sent &s : m_schedule->coupler.sent())
+            answered = answered || (s.module == module && s.askedAt == at && !s.copy && s.heard);
+        lost = lost || !answered;
+    }
+    if (said->sentAt > v.askedAt || !lost)
+        m_schedule->violation(
+            QStringLiteral("the %1's reply %2 to its request of %3 ms was taken for the answer to its request of %4 ms")
+                .arg(name(), bytes)
+                .arg(v.askedAt - m_schedule->start)
+                .arg(said->sentAt - m_schedule->start));
+}
+
 void SimPage::showValue(quint32 tag, const QByteArray &shownBytes, quint32 answer)
 {
     const SimCoupler::Value *v = m_schedule->coupler.value(tag);
@@ -875,6 +970,11 @@ void SimPage::showValue(quint32 tag, const QByteArray &shownBytes, quint32 answe
                     .arg(v->selector)
                     .arg(answer, 0, 16));
     }
+    const bool copy = shownTags.contains(tag);
+    m_copyTaken = m_copyTaken || copy;
+    shownTags.insert(tag);
+    if ((kind == IoMonitor || kind == CurvePage) && !m_copyTaken)
+        checkAnswered(*v, bytes);
     if (m_anyShown && v->count < m_lastCount)
         m_schedule->violation(QStringLiteral("the %1 showed value %2 after value %3 of its module: %4")
                                   .arg(name())
@@ -1372,6 +1472,79 @@ void Schedule::checkPace()
     }
 }
 
+void Schedule::checkShownInTime()
+{
+    // Every value a module sent in time for a linked page that takes it is shown: a plug frame of
+    // its type and command whenever it comes, a turn-taking page's reply to its request within
+    // the late time. Not where the port failed, nor a value the line could hold for a moment only
+    // to find the page gone, nor (two weighing modules on the coupler) a frame that may answer the
+    // other module's request.
+    const qint64 slack = SerialMatch::holdMs + 200;
+    for (SimPage *page : qAsConst(pages)) {
+        if (page->kind == CommMonitor || (page->weighs() && secondLinked))
+            continue;
+        for (const SimCoupler::Sent &s : coupler.sent()) {
+            if (s.module != page->module || s.copy || s.askedAt < 0 || !s.heard)
+                continue;
+            if (unplugAt >= 0 && s.lastAt + slack >= unplugAt
+                && (replugAt < 0 || replugElsewhere || s.firstAt <= replugAt + 1000))
+                continue;
+            bool inSession = false;
+            for (const Session &session : qAsConst(page->sessions)) {
+                inSession = inSession
+                    || (session.from <= s.firstAt && (session.to < 0 || s.lastAt + slack <= session.to));
+            }
+            bool lent = false;
+            for (const Lease &l : qAsConst(leases))
+                lent = lent || (s.lastAt + slack >= l.from && (l.to < 0 || s.firstAt <= l.to + slack));
+            const bool turn = page->kind == IoMonitor || page->kind == CurvePage;
+            if (!inSession || lent
+                || copySentWithin(s.module, turn ? start : s.firstAt - SerialRequest::lateMs, s.lastAt)
+                || answeredAcrossFailure(s.module, s.firstAt))
+                continue;
+            const QByteArray frame = s.bytes.left(s.bytes.size() - 1);
+            quint32 tag = 0;
+            bool takes = false;
+            switch (page->kind) {
+            case Weighing:
+                takes = WeighCodec::panelReplySize(frame) == frame.size();
+                SimCoupler::tagOfFrame(frame, &tag);
+                break;
+            case Factory:
+                takes = WeighCodec::factoryReplySize(frame) == frame.size();
+                SimCoupler::tagOfFrame(frame, &tag);
+                break;
+            case IoLinkPage:
+                takes = IoLink_Module::claimReply(frame) == frame.size();
+                SimCoupler::tagOfFrame(frame, &tag);
+                break;
+            case IoMonitor:
+            case CurvePage: {
+                takes = page->sentTimes.contains(s.askedAt) && s.lastAt < s.askedAt + SerialRequest::lateMs;
+                if (page->kind == IoMonitor) {
+                    SimCoupler::tagOfIoReply(s.bytes, &tag);
+                } else {
+                    const TempCurveReply reply = parseTempCurveReply(frame, curveNumbers);
+                    if (!reply.taken || reply.samples.isEmpty())
+                        continue;
+                    tag = quint32(qRound(reply.samples.first().value * 10));
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            if (!takes || page->shownTags.contains(tag))
+                continue;
+            violation(QStringLiteral("the %1 did not show %2, sent by its module at %3 ms for its request of %4 ms")
+                          .arg(page->name(), QString(s.bytes.toHex(' ')))
+                          .arg(s.firstAt - start)
+                          .arg(s.askedAt - start));
+            return;
+        }
+    }
+}
+
 void Schedule::checkIdle()
 {
     // Every page closed and nothing owed any more: the line waits for nothing, keeps nothing
@@ -1468,6 +1641,17 @@ bool Schedule::run(QString *failure)
             silentAt[m] = at;
         });
     }
+    // The process image changes size (its points edited and downloaded), maybe while a poll is
+    // on its way: the page knows the new size from its next poll on.
+    if (random() % 4 == 0) {
+        const int bytes = 4 + int(random() % 30);
+        sim.scheduler.at(start + 300 + qint64(random() % (length - 600)), [this, bytes] {
+            trace(QStringLiteral("the process image becomes %1 bytes").arg(bytes));
+            coupler.setImageBytes(bytes);
+            for (SimPage *page : qAsConst(pages))
+                page->imageResized();
+        });
+    }
     // Scans and downloads borrowing the port at random moments.
     for (int n = int(random() % 3); n > 0; --n) {
         const bool download = random() % 2 == 0;
@@ -1517,6 +1701,8 @@ bool Schedule::run(QString *failure)
         checkLeases();
     if (!failed() && clean)
         checkPace();
+    if (!failed())
+        checkShownInTime();
     if (!failed()) {
         for (SimPage *page : qAsConst(pages))
             page->unlink();
@@ -1529,7 +1715,7 @@ bool Schedule::run(QString *failure)
     }
     if (tracing) {
         for (const SimCoupler::Sent &s : coupler.sent())
-            qInfo().noquote() << s.firstAt - start << "coupler" << int(s.module) << s.bytes.toHex(' ');
+            qInfo().noquote() << s.firstAt - start << "coupler" << int(s.module) << s.bytes.toHex(' ') << "asked" << s.askedAt - start << (s.copy ? "copy" : "");
         for (const SerialRequest &r : sim.line->requests())
             qInfo() << "kept" << r.id << r.user << int(r.state) << r.sentAt - start;
     }

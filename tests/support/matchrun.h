@@ -1,0 +1,94 @@
+#ifndef MATCHRUN_H
+#define MATCHRUN_H
+
+#include "serialmatch.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVector>
+#include <random>
+
+// The serial line's matcher run on its own, as the line runs it: bytes come in reads at given
+// instants, after each read the matcher is asked until it waits, and every step is applied to the
+// requests. What each user was handed is recorded.
+class MatchRun
+{
+public:
+    struct Outcome
+    {
+        // Bytes by user, loose bytes under 0, joined in the order they were handed out.
+        QMap<quint64, QByteArray> bytes;
+        QMap<quint64, QList<QByteArray>> frames;
+        QByteArray dropped;
+        // The requests answered, in order.
+        QList<quint64> answered;
+        // Every byte taken, in order, and what is still held.
+        QByteArray taken;
+        QByteArray held;
+
+        bool operator==(const Outcome &o) const
+        {
+            return bytes == o.bytes && frames == o.frames && dropped == o.dropped && answered == o.answered
+                && taken == o.taken && held == o.held;
+        }
+        bool operator!=(const Outcome &o) const { return !(*this == o); }
+        QString describe() const;
+    };
+
+    // rxAt: how many bytes the line had received before these.
+    MatchRun(const QVector<SerialUserInfo> &users, const QVector<SerialRequest> &requests, qint64 rxAt = 1000);
+
+    // A read of bytes at instant at; the matcher runs until it waits.
+    void feed(const QByteArray &bytes, qint64 at);
+    // Time passes to at with nothing read (the line's wake).
+    void wake(qint64 at);
+
+    const Outcome &outcome() const { return m_outcome; }
+    const QVector<SerialRequest> &requests() const { return m_requests; }
+    // A step broke the matcher's own terms (took nothing, took more than there was, handed bytes
+    // other than those it took): what, or empty.
+    QString fault() const { return m_fault; }
+
+private:
+    void run(qint64 now);
+
+    QVector<SerialUserInfo> m_users;
+    QVector<SerialRequest> m_requests;
+    quint64 m_borrower = 0;
+    QByteArray m_rx;
+    qint64 m_rxAt;
+    qint64 m_lastBytesAt = -1000000;
+    // Each read's end (counted as m_rxAt) and its instant.
+    QList<QPair<qint64, qint64>> m_arrivals;
+    Outcome m_outcome;
+    QString m_fault;
+};
+
+// A random case of what a coupler's line may hold at one instant: the users and requests of the
+// line, and bytes built from what its modules send (whole replies, replies cut short, a byte
+// changed, lone heads, noise), each part tagged with what it is.
+struct MatchCase
+{
+    QVector<SerialUserInfo> users;
+    QVector<SerialRequest> requests;
+    QByteArray bytes;
+    QStringList parts;
+    qint64 now = 10000;
+    QString describe() const;
+};
+
+MatchCase randomMatchCase(std::minstd_rand &random);
+
+// The same case from a few bytes of context (what a fuzzer mutates) and the bytes themselves.
+MatchCase matchCaseFrom(const QByteArray &context, const QByteArray &bytes);
+
+// The bytes cut into reads at the given sizes (the last read takes the rest), all at one instant.
+QList<QByteArray> cutInto(const QByteArray &bytes, const QList<int> &sizes);
+
+// Runs the case whole and cut as given, at its instant: empty when the hand-outs are the same,
+// else what differs.
+QString compareCuts(const MatchCase &c, const QList<int> &sizes);
+
+#endif
