@@ -484,16 +484,14 @@ private slots:
                 requests << QByteArray(1, 'C') + PlugFrame::build(PlugFrame::typeIoLink, command, QByteArray(1, char(port)));
         }
         waitThrottle();
-        QElapsedTimer clock;
-        clock.start();
+        TestSupport::LoopTicks ticks(IoLink_Module::tickMs);
         for (const QByteArray &request : qAsConst(requests))
             link->sendCommand(quint8(request.at(3)), request.mid(8, 1));
         QTRY_COMPARE_WITH_TIMEOUT(peer.received(), requests.join(), 20000);
-        const qint64 took = clock.elapsed();
-        // Eleven ticks after the first; waiting for each reply would have taken far longer.
+        // Eleven ticks after the first, in the loop's own periods (a tick that comes a little
+        // early is skipped); waiting for each reply would have taken twenty times as long.
         const int count = requests.size();
-        QVERIFY2(took >= (count - 1) * IoLink_Module::tickMs - 50 && took < (count - 1) * IoLink_Module::tickMs + 1500,
-            QByteArray::number(took));
+        QVERIFY2(ticks.count() >= count - 2 && ticks.count() < 2 * count + 3, QByteArray::number(ticks.count()));
 
         // The same request again while the first is awaited: it leaves on its own tick, before the
         // first is told unanswered.

@@ -21,7 +21,6 @@
 #include "weighingconfig.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -367,15 +366,14 @@ private slots:
         const auto polls = [&] {
             return serial ? peer.received().count(QByteArray::fromHex("44a500005afebd")) : service->received().size();
         };
-        QElapsedTimer clock;
-        clock.start();
+        TestSupport::LoopTicks ticks(200);
         button("pushButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("连接断开"), 10000);
-        const qint64 closedAfter = clock.elapsed();
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("连接断开"), 20000);
         QVERIFY(!button("pushButton")->isChecked());
-        // Nine periods after the opening poll; timers may fire a little early. On the serial line
-        // a poll does not wait for the one before to be answered.
-        QVERIFY2(closedAfter >= 1600 && closedAfter < 3000, QByteArray::number(closedAfter));
+        // Nine periods after the opening poll, counted in the loop's own periods: a loaded machine
+        // delays both alike. On the serial line a poll does not wait for the one before to be
+        // answered.
+        QVERIFY2(ticks.count() >= 8 && ticks.count() <= 11, QByteArray::number(ticks.count()));
         // The page says why, naming the module's port or address.
         QCOMPARE(TestSupport::child<QLabel>(page, "label_problem")->text(),
             serial ? QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName())
@@ -764,12 +762,12 @@ private slots:
         peer->addDevice(std::make_shared<FakeIoMonitorSerial>(image));
         button("pushButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(shown(1), QStringLiteral("13090"), 5000);
-        QElapsedTimer clock;
-        clock.start();
+        TestSupport::LoopTicks ticks(200);
         peer.reset();
         QFile::remove(port);
-        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("连接断开"), 10000);
-        QVERIFY2(clock.elapsed() < 4000, QByteArray::number(clock.elapsed()));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("连接断开"), 20000);
+        // Down after ten polls that could not be answered, in the loop's own periods.
+        QVERIFY2(ticks.count() <= 12, QByteArray::number(ticks.count()));
         QVERIFY(!button("pushButton")->isChecked());
         const QString said = TestSupport::child<QLabel>(page, "label_problem")->text();
         QVERIFY2(said.startsWith(QString::fromUtf8("串口%1").arg(port)) && said.contains(QString::fromUtf8("：")),

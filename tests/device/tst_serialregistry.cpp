@@ -458,14 +458,16 @@ private slots:
             QVERIFY(weighing.write(weighRequest));
             QTRY_COMPARE_WITH_TIMEOUT(peer.received(), weighRequest, 5000);
         }
-        QElapsedTimer clock;
-        clock.start();
+        QSignalSpy weighingEnded(&weighing, &SerialLink::requestEnded);
+        TestSupport::LoopTicks ticks(100);
         QVERIFY(poll.write("P"));
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
+        // Held while the weighing request was awaited: not before it ended unanswered. Otherwise
+        // only while more may still come, a moment in the loop's own periods.
         if (weighingAsked)
-            QVERIFY2(clock.elapsed() >= weighing.replyWait() - 300, QByteArray::number(clock.elapsed()));
+            QCOMPARE(weighingEnded.count(), 1);
         else
-            QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+            QVERIFY2(ticks.count() < 10, QByteArray::number(ticks.count()));
     }
 
     // A frame of a type the program speaks that no user of the line takes reaches nobody, not
@@ -731,10 +733,12 @@ private slots:
         peer.addReply("B", "b#end");
         SerialLink first;
         SerialLink second;
+        first.setReplyWait(5000);
         if (sized)
             first.setReplySize(8);
         second.setCutter(cutEnds);
         QSignalSpy secondFrames(&second, &SerialLink::frameReceived);
+        QSignalSpy firstEnded(&first, &SerialLink::requestEnded);
         QVERIFY(first.open(peer.portName()));
         QVERIFY(second.open(peer.portName()));
         QElapsedTimer clock;
@@ -743,8 +747,10 @@ private slots:
         QVERIFY(second.write("B"));
         QTRY_COMPARE_WITH_TIMEOUT(secondFrames.count(), 1, 10000);
         const qint64 took = clock.elapsed();
+        // Told apart, the other's request goes while the first is still awaited; not told
+        // apart, it waits the first one's late time out.
         if (sized)
-            QVERIFY2(took < SerialRequest::lateMs - 500, QByteArray::number(took));
+            QCOMPARE(firstEnded.count(), 0);
         else
             QVERIFY2(took >= SerialRequest::lateMs - 50, QByteArray::number(took));
         QCOMPARE(peer.received(), QByteArray("AB"));

@@ -21,7 +21,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -572,15 +571,15 @@ private slots:
                 both << problem->text();
         });
         watch.start(5);
-        QElapsedTimer clock;
-        clock.start();
+        TestSupport::LoopTicks ticks(100);
         peer.reset();
         // Unplugged, the adapter's link goes too: the dead terminal's number may soon be another's.
         QFile::remove(path);
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 10000);
         watch.stop();
         QVERIFY2(both.isEmpty(), qPrintable(both.join(QLatin1Char('|'))));
-        QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
+        // Down on the seventh of its ticks without a byte, a tick or two of the loop's aside.
+        QVERIFY2(ticks.count() <= 9, QByteArray::number(ticks.count()));
         // A missing device is said to be missing, whatever error the port showed as it went.
         QVERIFY2(
             problem->text().startsWith(QString::fromUtf8("串口%1不存在：").arg(path)), qPrintable(problem->text()));

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
@@ -96,6 +97,24 @@ public:
 
 private:
     QTranslator m_translator;
+};
+
+// Periods of the event loop's own clock: a timer of periodMs counted from construction. A page's
+// timer and this one run in the same loop, so a loaded machine delays both alike: a test that
+// bounds a page's pace in these ticks judges what happened, not how fast the machine was.
+class LoopTicks
+{
+public:
+    explicit LoopTicks(int periodMs)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++m_count; });
+        m_timer.start(periodMs);
+    }
+    int count() const { return m_count; }
+
+private:
+    QTimer m_timer;
+    int m_count = 0;
 };
 
 } // namespace TestSupport
