@@ -387,6 +387,9 @@ void MainWindow::readLogoInfo()
         }
         file.close();
     }
+    // The status bar lays the label out anew only on its next pass, and the repaint below comes
+    // first: a name longer than the last one would show cut until then.
+    companyLabel->setMinimumWidth(TextFit::labelWidth(companyLabel, { companyLabel->text() }));
     ui->statusbar->repaint();
 }
 

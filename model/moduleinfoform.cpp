@@ -4,6 +4,7 @@
 #include "module.h"
 #include "prompts.h"
 #include "submodule.h"
+#include "textfit.h"
 #include "ui_moduleinfoform.h"
 
 #include <QEvent>
@@ -29,12 +30,8 @@ void moduleinfoForm::fitCaptions()
 {
     // The captions are at least 100 wide, and never narrower than their text: a layout may
     // otherwise squeeze a row of three below what a larger font needs and cut their ends.
-    for (QLabel *caption : findChildren<QLabel *>()) {
-        caption->ensurePolished();
-        caption->setMinimumWidth(qMax(captionWidth,
-            caption->fontMetrics().horizontalAdvance(caption->text()) + caption->width()
-                - caption->contentsRect().width()));
-    }
+    for (QLabel *caption : findChildren<QLabel *>())
+        caption->setMinimumWidth(qMax(captionWidth, TextFit::labelWidth(caption, { caption->text() })));
 }
 
 void moduleinfoForm::changeEvent(QEvent *event)

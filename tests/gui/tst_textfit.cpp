@@ -1,11 +1,11 @@
 // Texts that must not be clipped, in both languages, on a 1600 x 1000 and a 1366 x 768 desktop:
-// the page tabs, the module information panel and its side tab, the I/O monitor's and the gateway
-// tables' headers and the fields of imported rows, the remote link table, the names of the picture
-// row, the temperature page's channel choices, the curve windows, the temperature debug window (in
-// English without a Chinese text), the scan dialog (its arrow and address fields), the firmware
-// dialog, the IO-Link copy buttons, the weighing panel (whole, not cut by a scroll area of its
-// own) and every parameter name of every example description on its General page. Each case also
-// leaves a screenshot beside the test program.
+// the page tabs, the module information panel, its side tab and the status bar (these also at
+// 1366 x 740), the I/O monitor's and the gateway tables' headers and the fields of imported rows,
+// the remote link table, the names of the picture row, the temperature page's channel choices, the
+// curve windows, the temperature debug window (in English without a Chinese text), the scan dialog
+// (its arrow and address fields), the firmware dialog, the IO-Link copy buttons, the weighing panel
+// (whole, not cut by a scroll area of its own) and every parameter name of every example
+// description on its General page. Each case also leaves a screenshot beside the test program.
 #include "apppaths.h"
 #include "downdialog.h"
 #include "ecatmodbusconfig.h"
@@ -50,6 +50,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -342,6 +343,25 @@ public:
         if (w->parentWidget() && w->width() > w->parentWidget()->width())
             add(where, w->objectName(),
                 QStringLiteral("is %1 px wide in %2").arg(w->width()).arg(w->parentWidget()->width()));
+    }
+    // A label in a view that scrolls up and down: inside its sides, and whole in it or wholly
+    // out of it (scrolled away), never cut by its upper or lower edge.
+    void inView(QLabel *l, QWidget *view, const QString &where)
+    {
+        const QRect place(l->mapTo(view, QPoint(0, 0)), l->size());
+        if (place.left() < 0 || place.right() >= view->width())
+            add(where, l->text(),
+                QStringLiteral("at %1..%2 in a %3 px wide view")
+                    .arg(place.left())
+                    .arg(place.right())
+                    .arg(view->width()));
+        const bool inSight = place.bottom() >= 0 && place.top() < view->height();
+        if (inSight && (place.top() < 0 || place.bottom() >= view->height()))
+            add(where, l->text(),
+                QStringLiteral("is cut by the edge of a %1 px high view at %2..%3")
+                    .arg(view->height())
+                    .arg(place.top())
+                    .arg(place.bottom()));
     }
     // Every text that w and its children show, the hidden pop-ups included, without a Chinese
     // character; except lists texts that stay the same in both languages.
@@ -757,6 +777,72 @@ private slots:
                                  .arg(scan ? QStringLiteral("_scanned") : QString())
                                  .arg(fontScale > 1 ? QStringLiteral("_larger") : QString());
         QVERIFY(w.grab().save(shotName(shot, then, size)));
+        for (const QString &problem : qAsConst(fit.problems))
+            qWarning("%s", qPrintable(problem));
+        QVERIFY2(fit.problems.isEmpty(), qPrintable(QStringLiteral("%1 texts do not fit").arg(fit.problems.size())));
+    }
+
+    void startLabelsWhole_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("then");
+        QTest::addColumn<QSize>("size");
+        struct Case
+        {
+            const char *name;
+            int language;
+            int then;
+        };
+        const Case cases[] = { { "Chinese", 0, 0 }, { "English", 1, 1 }, { "English after Chinese, shown", 0, 1 },
+            { "Chinese after English, shown", 1, 0 } };
+        for (const QSize &size : { QSize(1366, 768), QSize(1366, 740) }) {
+            for (const Case &c : cases) {
+                const QByteArray name = QByteArray(c.name) + " " + QByteArray::number(size.width()) + "x"
+                    + QByteArray::number(size.height()) + ", nothing scanned";
+                QTest::newRow(name.constData()) << c.language << c.then << size;
+            }
+        }
+    }
+
+    // The window as a new user first sees it on a laptop, nothing scanned; then: the language
+    // chosen while the window is shown. The information panel shows each caption whole or
+    // scrolled away, never cut by its lower edge, and the count of sub-modules whole once
+    // scrolled to; the status bar shows the company name and the version whole.
+    void startLabelsWhole()
+    {
+        QFETCH(int, language);
+        QFETCH(int, then);
+        QFETCH(QSize, size);
+        MainWindow &w = window(language, size, false, false);
+        if (then != language) {
+            w.setLanguage(then);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(w.moduleList.isEmpty());
+        QCOMPARE(w.size(), size);
+        auto *info = child<QWidget>(&w, "mouleparam");
+        auto *count = child<QLabel>(info, "label_4");
+        QCOMPARE(count->text(), then ? QStringLiteral("Submodules\uFF1A") : QStringLiteral("扩展数量:"));
+        QVERIFY(!w.companyLabel->text().isEmpty());
+        const QString panel = QStringLiteral("information panel");
+        const QString bar = QStringLiteral("status bar");
+        auto *scroll = child<QScrollArea>(&w, "infoScrollArea");
+        Fit fit;
+        fit.sides(info, panel);
+        for (QLabel *caption : info->findChildren<QLabel *>()) {
+            fit.label(caption, panel);
+            fit.inView(caption, scroll->viewport(), panel);
+        }
+        for (QLabel *label : { w.companyLabel, w.versionLabel }) {
+            QVERIFY(label->isVisible());
+            fit.label(label, bar);
+            fit.whole(label, &w, bar, label->text());
+        }
+        QVERIFY(w.grab().save(shotName(
+            QStringLiteral("start%1").arg(then == language ? QString() : QStringLiteral("_switched")), then, size)));
+        scroll->ensureWidgetVisible(count, 0, 0);
+        QCoreApplication::processEvents();
+        fit.whole(count, &w, panel + QStringLiteral(", scrolled"), count->text());
         for (const QString &problem : qAsConst(fit.problems))
             qWarning("%s", qPrintable(problem));
         QVERIFY2(fit.problems.isEmpty(), qPrintable(QStringLiteral("%1 texts do not fit").arg(fit.problems.size())));
