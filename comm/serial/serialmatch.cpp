@@ -107,12 +107,12 @@ bool anySpoken(const Input &in)
     return spoken(in, SerialFrame::weighType) || spoken(in, SerialFrame::ioLinkType);
 }
 
-// A request of a frame type is awaited: the first bytes of such a frame wait for the rest.
+// A joined user awaits a frame of a type: the first bytes of such a frame wait for the rest.
 bool awaited(const Input &in, int type)
 {
     for (const Request &r : *in.requests) {
         if (r.kind == Request::Framed && r.keyed && (type < 0 || r.type == type) && r.owed(in.now)
-            && r.inFlight(in.now))
+            && r.inFlight(in.now) && isPresent(in, r.user))
             return true;
     }
     return false;

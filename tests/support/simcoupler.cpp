@@ -253,6 +253,20 @@ void SimCoupler::answerWeighing(const QByteArray &frame)
     answer(Weigh, reply + char(SerialFrame::end));
 }
 
+void SimCoupler::pushWeights(int channel)
+{
+    if (m_silent[Weigh])
+        return;
+    const quint32 count = next(Weigh);
+    const quint32 t = tag(Weigh, channel, count);
+    const QByteArray reply = PlugFrame::build(
+        PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, char(channel)) + be32(t) + be32(0) + be32(t));
+    note(Weigh, PlugFrame::typeWeigh, WEIGH_READ, channel, count, reply);
+    const qint64 at = qMax(m_sim->clock.now() + 1, m_relayed[Weigh]);
+    m_relayed[Weigh] = at;
+    place(Weigh, reply + char(SerialFrame::end), int(m_random() % 100) < m_faults.bytewisePercent, at, false, true);
+}
+
 void SimCoupler::answerIoLink(const QByteArray &frame)
 {
     const quint8 command = quint8(frame.at(2));
@@ -376,11 +390,11 @@ void SimCoupler::answer(Module module, const QByteArray &wire)
     m_relayed[module] = at;
 }
 
-void SimCoupler::place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy)
+void SimCoupler::place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy, bool unasked)
 {
-    const qint64 askedAt = module == Noise ? -1 : m_sim->clock.now();
-    m_sim->scheduler.at(at, [this, module, bytes, bytewise, askedAt, copy] {
-        m_wire.append({ module, bytes, bytewise, askedAt, copy });
+    const qint64 askedAt = module == Noise || unasked ? -1 : m_sim->clock.now();
+    m_sim->scheduler.at(at, [this, module, bytes, bytewise, askedAt, copy, unasked] {
+        m_wire.append({ module, bytes, bytewise, askedAt, copy, unasked });
         drain();
     });
 }
@@ -396,14 +410,16 @@ void SimCoupler::drain()
     const qint64 now = m_sim->clock.now();
     while (!m_wire.isEmpty() && m_busyUntil <= now) {
         const Due due = m_wire.takeFirst();
-        if ((due.module == Noise || due.module == Monitor) && m_streamsHeld)
+        if ((due.module == Noise || due.module == Monitor || due.unasked) && m_streamsHeld)
             continue;
         if (!due.bytewise) {
-            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy, reaches() };
+            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy, reaches(), false, due.unasked };
             m_busyUntil = now + 1;
             m_sim->port->arrive(due.bytes);
         } else {
-            m_sent << Sent { due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy, true };
+            m_sent << Sent {
+                due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy, true, false, due.unasked
+            };
             m_busyUntil = now + due.bytes.size();
             const int index = m_sent.size() - 1;
             for (int i = 0; i < due.bytes.size(); ++i) {

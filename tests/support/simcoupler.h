@@ -55,6 +55,8 @@ public:
         // whether some did (the port opened or closed in its middle).
         bool heard = true;
         bool partlyHeard = false;
+        // Sent by the module by itself, answering nothing.
+        bool unasked = false;
     };
 
     // A value the coupler sent: the module, the request it answered (type and command of a plug
@@ -78,6 +80,9 @@ public:
     // Noise and the communication stream are held back while set: a borrower's answer could not
     // be told from them (the stream runs only while kept alive, and no keep-alive goes then).
     void setStreamsHeld(bool held) { m_streamsHeld = held; }
+    // The weighing module sends the weights of channel unasked, as a module may: in its turn on
+    // the wire, after what it was asked before.
+    void pushWeights(int channel);
     // The adapter was pulled out: the coupler sees its line break, and a download it was reading
     // ends.
     void lineBroken()
@@ -129,7 +134,7 @@ private:
     void note(Module module, quint8 type, quint8 command, int selector, quint32 count, const QByteArray &reply);
     quint32 next(Module module) { return ++m_counter[module]; }
     void answer(Module module, const QByteArray &wire);
-    void place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy = false);
+    void place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy = false, bool unasked = false);
     void drain();
     // What is sent now reaches the line (its port is open).
     bool reaches() const;
@@ -141,6 +146,7 @@ private:
         bool bytewise;
         qint64 askedAt;
         bool copy;
+        bool unasked;
     };
     // Answers due and not yet on the wire, in the order they became due.
     QList<Due> m_wire;

@@ -899,6 +899,13 @@ void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
     }
     if (m_schedule->answeredAcrossFailure(module, now()))
         return;
+    // A reply of the module came later than the late time (held up behind its other late
+    // replies): the line had given that request up, as it is built to, and is one behind the
+    // module from then on while the page keeps asking.
+    for (const SimCoupler::Sent &s : m_schedule->coupler.sent()) {
+        if (s.module == module && s.askedAt >= 0 && s.firstAt <= now() && s.lastAt - s.askedAt >= SerialRequest::lateMs)
+            return;
+    }
     // The request the line says the reply answered: of those of this page it settled now, the
     // oldest not yet told (replies taken in one pass are handed on in order).
     const SerialRequest *said = nullptr;
@@ -1484,7 +1491,7 @@ void Schedule::checkShownInTime()
         if (page->kind == CommMonitor || (page->weighs() && secondLinked))
             continue;
         for (const SimCoupler::Sent &s : coupler.sent()) {
-            if (s.module != page->module || s.copy || s.askedAt < 0 || !s.heard)
+            if (s.module != page->module || s.copy || (s.askedAt < 0 && !s.unasked) || !s.heard)
                 continue;
             if (unplugAt >= 0 && s.lastAt + slack >= unplugAt
                 && (replugAt < 0 || replugElsewhere || s.firstAt <= replugAt + 1000))
@@ -1639,6 +1646,15 @@ bool Schedule::run(QString *failure)
             trace(QStringLiteral("module %1 falls silent").arg(int(m)));
             coupler.setSilent(m, true);
             silentAt[m] = at;
+        });
+    }
+    // The weighing module sends weights unasked now and then, of either channel: a page shows
+    // them as they come.
+    for (int n = int(random() % 3); n > 0; --n) {
+        const int channel = int(random() % 2);
+        sim.scheduler.at(start + qint64(random() % length), [this, channel] {
+            trace(QStringLiteral("the weighing module sends channel %1's weights unasked").arg(channel));
+            coupler.pushWeights(channel);
         });
     }
     // The process image changes size (its points edited and downloaded), maybe while a poll is
