@@ -693,14 +693,7 @@ private slots:
         late.delayMs = lateMs;
         device->setMisbehaviour(late);
         child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
-        const auto tareAsked = [&device] {
-            for (const FakeWeighing::Request &r : device->requests()) {
-                if (r.command == WEIGH_TARE)
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(tareAsked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->asked(WEIGH_TARE), 5000);
         SCANDialog scan;
         QSignalSpy modules(&scan, &SCANDialog::Sendmodule);
         QVERIFY(TestSupport::scanOverSerial(&scan, peer.portName()));
@@ -1001,14 +994,7 @@ private slots:
         else
             device->setMisbehaviour(silent);
         child<QPushButton>(page.get(), "pushButtonch1_0V")->click();
-        const auto pointAsked = [&device] {
-            for (const FakeWeighing::Request &r : device->requests()) {
-                if (r.command == WEIGH_FACTORY_POINT)
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(pointAsked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(device->asked(WEIGH_FACTORY_POINT), 5000);
         if (pointUnansweredFirst) {
             QTRY_COMPARE_WITH_TIMEOUT(problem->text(), pointLine, 5000);
             QCOMPARE(button->text(), QString::fromUtf8("连接成功"));

@@ -148,3 +148,12 @@ int FakeWeighing::consume(const QByteArray &pending, QList<SerialPeer::Reply> &r
     replies.append(SerialPeer::now(PlugFrame::build(PlugFrame::typeWeigh, command, answer) + char(PlugFrame::split)));
     return total;
 }
+
+bool FakeWeighing::asked(int command) const
+{
+    for (const Request &r : requests()) {
+        if (r.command == command)
+            return true;
+    }
+    return false;
+}

@@ -39,6 +39,8 @@ public:
     QList<qint32> weighed() const;
     // Requests understood so far, in order.
     QList<Request> requests() const;
+    // A request of command has come.
+    bool asked(int command) const;
     qint32 tare(int channel) const;
     int filter(int channel) const;
     int unit(int channel) const;
