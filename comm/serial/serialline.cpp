@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QThread>
 
+Q_LOGGING_CATEGORY(serialWire, "rivudo.serial.wire", QtWarningMsg)
+
 struct SerialLine::Note
 {
     enum Kind { Left, Ended, Frame, Bytes, Heard, LinkError };
@@ -389,6 +391,8 @@ void SerialLine::readPort(qint64 now)
     const QByteArray data = m_io->read();
     if (data.isEmpty())
         return;
+    qCDebug(serialWire).noquote() << "serial line" << m_portName << "read" << data.size() << "bytes:"
+                                  << data.left(24).toHex(' ');
     m_rx.append(data);
     m_lastByteAt = now;
     m_arrivals.append({ m_rxAt + m_rx.size(), now });
@@ -617,6 +621,8 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
         failAll(problem, notes);
         return false;
     }
+    qCDebug(serialWire).noquote() << "serial line" << m_portName << "wrote" << r.bytes.left(24).toHex(' ')
+                                  << "for user" << r.user;
     const quint64 user = r.user;
     const SerialRequest::Kind kind = r.kind;
     // A borrower's newer exchange ends the one before it.

@@ -7,11 +7,15 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
 #include <QVector>
+
+// What a line writes, reads and hands out, for tracing a fault on the wire (off unless asked for).
+Q_DECLARE_LOGGING_CATEGORY(serialWire)
 #include <memory>
 
 class SerialBorrow;

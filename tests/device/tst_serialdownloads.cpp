@@ -9,6 +9,7 @@
 #include "module.h"
 #include "modulebase.h"
 #include "promptrecorder.h"
+#include "serialline.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
 #include "tempappdir.h"
@@ -17,6 +18,7 @@
 #include "unrulydevice.h"
 #include "weighlinkpage.h"
 
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -40,7 +42,8 @@ QString text(const char *utf8)
 }
 
 
-// What the serial lines said while the test ran (the frames they dropped), by the time they said it.
+// What the serial lines said while the test ran (what they wrote and read, the frames they dropped),
+// by the time they said it.
 std::shared_ptr<DeviceTimeline> lineWords = std::make_shared<DeviceTimeline>();
 QtMessageHandler previousHandler = nullptr;
 
@@ -48,7 +51,8 @@ void keepLineWords(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     if (message.startsWith(QLatin1String("serial line")))
         lineWords->add(message);
-    if (previousHandler)
+    // The wire's story is told only beside a failed download.
+    if (previousHandler && qstrcmp(context.category, serialWire().categoryName()) != 0)
         previousHandler(type, context, message);
 }
 
@@ -66,8 +70,9 @@ struct Coupler
         prompt.jitterMs = 100;
         module = std::make_shared<FakeSerialModule>(fake);
         // A coupler sends one message at a time on its one line: the pieces of a page's answer
-        // cut into reads never have another answer between them.
-        peer.setAnswersInOrder(true);
+        // cut into reads never have another answer between them. The module's own answers are
+        // not held behind a page's late one: they come within 150 ms of its request.
+        peer.setWholeMessages(true);
         peer.addDevice(std::make_shared<UnrulyDevice>(module, QStringLiteral("module"), prompt, seed, timeline));
         auto scaleDevice = std::make_shared<FakeWeighing>();
         scaleDevice->setGross(0, 1000);
@@ -195,8 +200,13 @@ private slots:
         m_app = std::make_unique<TempAppDir>(false);
         QVERIFY(m_app->write("/ModuleParameter/IOT/ModuleParameter.xml", TestSupport::ioModuleDescription));
         previousHandler = qInstallMessageHandler(keepLineWords);
+        QLoggingCategory::setFilterRules(QStringLiteral("rivudo.serial.wire.debug=true"));
     }
-    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void cleanupTestCase()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previousHandler);
+    }
     void cleanup() { IoLink_Module::deleteInstance(); }
 
     // Four couplers side by side, downloads on each at random moments: 200 in all, a share per

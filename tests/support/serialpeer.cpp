@@ -191,6 +191,34 @@ void SerialPeer::setAnswersInOrder(bool inOrder)
     m_inOrder = inOrder;
 }
 
+void SerialPeer::setWholeMessages(bool whole)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wholeMessages = whole;
+}
+
+qint64 SerialPeer::placeLocked(qint64 due, qint64 span)
+{
+    if (!m_wholeMessages)
+        return due;
+    const qint64 now = nowMs();
+    m_placed.erase(std::remove_if(m_placed.begin(), m_placed.end(),
+                       [now](const QPair<qint64, qint64> &p) { return p.second < now; }),
+        m_placed.end());
+    // The earliest start from due on whose span meets no answer placed before.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QPair<qint64, qint64> &p : qAsConst(m_placed)) {
+            if (due <= p.second && due + span >= p.first) {
+                due = p.second + 1;
+                moved = true;
+            }
+        }
+    }
+    m_placed.append({ due, due + span });
+    return due;
+}
+
 void SerialPeer::send(const QByteArray &bytes)
 {
     {
@@ -281,6 +309,7 @@ void SerialPeer::scheduleLocked(const Reply &reply, bool answer)
     qint64 due = nowMs() + reply.delayMs;
     if (inOrder)
         due = std::max(due, m_busyUntilMs);
+    due = placeLocked(due, qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
     for (int i = 0; i < reply.parts.size(); ++i) {
         const bool last = i == reply.parts.size() - 1;
         m_outgoing.append(Outgoing { due, reply.parts.at(i), last ? reply.repeatMs : 0 });
@@ -322,11 +351,13 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
     for (const Reply &reply : qAsConst(out)) {
         if (m.jitterMs > 0 && reply.parts.size() == 1) {
             const qint64 late = qint64(device.m_random() % unsigned(m.jitterMs + 1));
-            m_outgoing.append(Outgoing { now + reply.delayMs + late, reply.parts.first(), reply.repeatMs });
+            m_outgoing.append(
+                Outgoing { placeLocked(now + reply.delayMs + late, 0), reply.parts.first(), reply.repeatMs });
             continue;
         }
         qint64 &busyUntil = m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
-        qint64 due = std::max(now + reply.delayMs, busyUntil);
+        qint64 due = placeLocked(std::max(now + reply.delayMs, busyUntil),
+            qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
         for (int i = 0; i < reply.parts.size(); ++i) {
             const bool last = i == reply.parts.size() - 1;
             m_outgoing.append(Outgoing { due, reply.parts.at(i), last ? reply.repeatMs : 0 });

@@ -103,6 +103,10 @@ public:
     // (a late answer holds back the answers after it). Off (the default): each device keeps
     // only its own answers in order.
     void setAnswersInOrder(bool inOrder);
+    // On: the line carries one answer at a time, a cut answer's pieces with nothing of another
+    // between them; each device keeps its own answers in order, and a device's prompt answer is
+    // not held behind another's late one (it waits only for one already going out).
+    void setWholeMessages(bool whole);
 
     // Sends bytes at once, unasked.
     void send(const QByteArray &bytes);
@@ -142,6 +146,8 @@ private:
     void matchLocked();
     // An answer (inOrder applies) or bytes sent unasked.
     void scheduleLocked(const Reply &reply, bool answer);
+    // Where an answer of span ms from its first piece to its last starts, due or later.
+    qint64 placeLocked(qint64 due, qint64 span);
     void scheduleDeviceLocked(Device &device, const QList<Reply> &replies);
     bool deviceStepLocked(bool &waiting);
     int tickDevicesLocked(qint64 now);
@@ -165,6 +171,9 @@ private:
     bool m_paused = false;
     bool m_inOrder = false;
     qint64 m_busyUntilMs = 0;
+    bool m_wholeMessages = false;
+    // When the answers placed so far go out: from their first piece to their last.
+    QList<QPair<qint64, qint64>> m_placed;
     std::thread m_thread;
 };
 
