@@ -391,8 +391,8 @@ void SerialLine::readPort(qint64 now)
     const QByteArray data = m_io->read();
     if (data.isEmpty())
         return;
-    qCDebug(serialWire).noquote() << "serial line" << m_portName << "read" << data.size() << "bytes:"
-                                  << data.left(24).toHex(' ');
+    qCDebug(serialWire).noquote() << "serial line" << m_portName << "read" << data.size()
+                                  << "bytes:" << data.left(24).toHex(' ');
     m_rx.append(data);
     m_lastByteAt = now;
     m_arrivals.append({ m_rxAt + m_rx.size(), now });
@@ -438,8 +438,8 @@ void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &n
     }
     if (step.kind == Step::Drop) {
         if (step.bytes.size() > 8 && quint8(step.bytes.at(0)) == SerialFrame::head)
-            qDebug().noquote() << "serial line" << m_portName << "dropped a reply nobody takes:"
-                               << step.bytes.left(12).toHex(' ');
+            qDebug().noquote() << "serial line" << m_portName
+                               << "dropped a reply nobody takes:" << step.bytes.left(12).toHex(' ');
         return;
     }
     if (step.kind == Step::Frame) {
@@ -621,8 +621,8 @@ bool SerialLine::transmit(int index, qint64 now, QList<Note> &notes)
         failAll(problem, notes);
         return false;
     }
-    qCDebug(serialWire).noquote() << "serial line" << m_portName << "wrote" << r.bytes.left(24).toHex(' ')
-                                  << "for user" << r.user;
+    qCDebug(serialWire).noquote() << "serial line" << m_portName << "wrote" << r.bytes.left(24).toHex(' ') << "for user"
+                                  << r.user;
     const quint64 user = r.user;
     const SerialRequest::Kind kind = r.kind;
     // A borrower's newer exchange ends the one before it.

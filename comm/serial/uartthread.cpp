@@ -161,8 +161,8 @@ bool uartthread::waitread(int type)
     // none of the answer. Through the line, the line has kept them apart.
     const bool endMarked = type == 0 || type == 2 || type == 6 || type == 7;
     const QByteArray data = m_borrow ? readAvailable() : SerialMatch::borrowerAnswer(readAvailable(), endMarked);
-    qCDebug(serialWire).noquote() << "serial line" << portName << "reply wait ended after" << total.elapsed()
-                                  << "ms" << (cut ? "cut" : "quiet") << "with" << data.size() << "bytes";
+    qCDebug(serialWire).noquote() << "serial line" << portName << "reply wait ended after" << total.elapsed() << "ms"
+                                  << (cut ? "cut" : "quiet") << "with" << data.size() << "bytes";
     if (cut || data.isEmpty() || type < 0 || type > 8)
         return false;
 

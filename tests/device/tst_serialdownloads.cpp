@@ -41,7 +41,6 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-
 // What the serial lines said while the test ran (what they wrote and read, the frames they dropped),
 // by the time they said it.
 std::shared_ptr<DeviceTimeline> lineWords = std::make_shared<DeviceTimeline>();

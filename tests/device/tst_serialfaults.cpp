@@ -11,11 +11,11 @@
 #include "plugframe.h"
 #include "promptrecorder.h"
 #include "scandialog.h"
-#include "submodule.h"
-#include "seriallink.h"
 #include "serialline.h"
+#include "seriallink.h"
 #include "serialpeer.h"
 #include "serialportregistry.h"
+#include "submodule.h"
 #include "tempappdir.h"
 #include "testsupport.h"
 #include "weigh_form.h"
@@ -53,7 +53,6 @@ QString text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
 }
-
 
 // Counts the ticks of a page's link timer.
 class TickCounter : public QObject
@@ -174,7 +173,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(factoryButton->text(), text("连接成功"), 10000);
 
         adapter.peer()->setReadingPaused(true);
-        QTRY_VERIFY_WITH_TIMEOUT(weigh.uart && weigh.uart->isWaiting() && factory->uart && factory->uart->isWaiting(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            weigh.uart && weigh.uart->isWaiting() && factory->uart && factory->uart->isWaiting(), 5000);
         QTest::qWait(150);
         adapter.unplug();
         const QString gone = text("串口%1不存在：").arg(adapter.portName());
@@ -233,17 +233,17 @@ private slots:
         coupler.comstr = peer.portName();
         submodule *modules[2] = { coupler.addSubmodule("RV-WT2", "RVW", 1), coupler.addSubmodule("RV-WT2", "RVW", 2) };
         QPushButton *buttons[2] = {};
-        std::unique_ptr<WeighLinkPage> pages[2]
-            = { TestSupport::scalePage(modules[0], firstFactory, &buttons[0]),
-                  TestSupport::scalePage(modules[1], secondFactory, &buttons[1]) };
+        std::unique_ptr<WeighLinkPage> pages[2] = { TestSupport::scalePage(modules[0], firstFactory, &buttons[0]),
+            TestSupport::scalePage(modules[1], secondFactory, &buttons[1]) };
         buttons[0]->click();
         QTRY_COMPARE_WITH_TIMEOUT(buttons[0]->text(), linked, 5000);
 
         buttons[1]->click();
-        const QString refused = (english ? QStringLiteral("%1 is using serial port %2: the coupler cannot tell two "
-                                                          "sub-modules of one kind apart; disconnect the pages of %1 first")
-                                         : text("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面"))
-                                    .arg(modules[0]->treeName(), peer.portName());
+        const QString refused
+            = (english ? QStringLiteral("%1 is using serial port %2: the coupler cannot tell two "
+                                        "sub-modules of one kind apart; disconnect the pages of %1 first")
+                       : text("%1正在使用串口%2：耦合器无法区分同一类的两个子模块，请先断开%1的页面"))
+                  .arg(modules[0]->treeName(), peer.portName());
         QCOMPARE(modules[0]->treeName(), QString("RV-WT2_1"));
         QCOMPARE(problemLabel(pages[1].get())->text(), refused);
         QVERIFY(problemLabel(pages[1].get())->isVisible());
@@ -531,30 +531,25 @@ private slots:
     void linkedWhileLentSaysOnHold()
     {
         QFETCH(bool, factory);
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto device = std::make_shared<FakeWeighing>();
-        peer.addDevice(device);
-        SerialScale owner(peer.portName());
-        QPushButton *button = nullptr;
-        const std::unique_ptr<WeighLinkPage> page = TestSupport::scalePage(&owner, factory, &button);
-        QLabel *problem = problemLabel(page.get());
-        const QString said = text("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
+        TestSupport::ScaleOnPeer scale(factory);
+        QVERIFY(scale.peer.isOpen());
+        QLabel *problem = problemLabel(scale.page.get());
+        const QString said = text("串口%1正被扫描或下载使用，数值暂停更新").arg(scale.peer.portName());
         {
-            SerialLease lease(peer.portName());
-            button->click();
+            SerialLease lease(scale.peer.portName());
+            scale.button->click();
             QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
             QVERIFY(problem->isVisible());
             // Past the loss time: still on hold, not lost.
             QTest::qWait(1500);
             QCOMPARE(problem->text(), said);
             QVERIFY(problem->isVisible());
-            QVERIFY(button->text() != text("重新连接"));
-            QVERIFY(device->requests().isEmpty());
+            QVERIFY(scale.button->text() != text("重新连接"));
+            QVERIFY(scale.device->requests().isEmpty());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), text("连接成功"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), text("连接成功"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!problem->isVisible(), 5000);
-        QVERIFY(!device->requests().isEmpty());
+        QVERIFY(!scale.device->requests().isEmpty());
     }
 
     // IO-Link replies the page is not waiting for (the master's own, or later than any wait) reach

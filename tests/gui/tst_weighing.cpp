@@ -73,7 +73,6 @@ QByteArray request(int command, const QByteArray &payload)
     return WeighCodec::onWire(WeighCodec::request(command, payload));
 }
 
-
 // Counts the timer events of one timer of an object.
 class TickCounter : public QObject
 {
@@ -506,10 +505,10 @@ private slots:
             peer.addReply(poll, weights(0, 1000));
         }
         button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page.channelMap.value(0), "lineEdit_gross")->text(),
-            QString("100.0"), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page.channelMap.value(1), "lineEdit_gross")->text(),
-            QString("432.1"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child<QLineEdit>(page.channelMap.value(0), "lineEdit_gross")->text(), QString("100.0"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            child<QLineEdit>(page.channelMap.value(1), "lineEdit_gross")->text(), QString("432.1"), 5000);
         QCOMPARE(page.findChild<QTabWidget *>("tabWidget")->currentIndex(), 0);
     }
 
@@ -718,7 +717,8 @@ private slots:
             << 0 << true << false << false << QString::fromUtf8("去皮/清皮失败：模块在2000毫秒内未应答");
         QTest::newRow("the module silent")
             << 0 << false << true << false << QString::fromUtf8("去皮/清皮失败：连接已断开，未收到应答");
-        QTest::newRow("the port gone") << 0 << false << false << true << QString::fromUtf8("去皮/清皮失败：串口%1不存在：");
+        QTest::newRow("the port gone") << 0 << false << false << true
+                                       << QString::fromUtf8("去皮/清皮失败：串口%1不存在：");
     }
     void commandsEndInAWord()
     {
@@ -766,32 +766,27 @@ private slots:
     void leaseIsSaid()
     {
         QFETCH(bool, factory);
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto device = std::make_shared<FakeWeighing>();
-        peer.addDevice(device);
-        SerialScale owner(peer.portName());
-        QPushButton *button = nullptr;
-        const std::unique_ptr<WeighLinkPage> page = scalePage(&owner, factory, &button);
-        auto *problem = child<QLabel>(page.get(), "label_problem");
-        button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        TestSupport::ScaleOnPeer scale(factory);
+        QVERIFY(scale.peer.isOpen());
+        auto *problem = child<QLabel>(scale.page.get(), "label_problem");
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
         QVERIFY(!problem->isVisible());
-        const QString said = QString::fromUtf8("串口%1正被扫描或下载使用，数值暂停更新").arg(peer.portName());
+        const QString said = QString::fromUtf8("串口%1正被扫描或下载使用，数值暂停更新").arg(scale.peer.portName());
         {
-            SerialLease lease(peer.portName());
+            SerialLease lease(scale.peer.portName());
             QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
             QVERIFY(problem->isVisible());
             QTest::qWait(1000);
             QCOMPARE(problem->text(), said);
-            QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+            QCOMPARE(scale.button->text(), QString::fromUtf8("连接成功"));
         }
         QTRY_VERIFY_WITH_TIMEOUT(!problem->isVisible(), 5000);
-        const int asked = device->requests().size();
-        QTRY_VERIFY_WITH_TIMEOUT(device->requests().size() > asked + 3, 5000);
-        QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
+        const int asked = scale.device->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(scale.device->requests().size() > asked + 3, 5000);
+        QCOMPARE(scale.button->text(), QString::fromUtf8("连接成功"));
         QVERIFY(!problem->isVisible());
-        QVERIFY(page->timerId >= 0);
+        QVERIFY(scale.page->timerId >= 0);
     }
 
     // A weighing page and the IO-Link link of one coupler poll side by side while the module
@@ -955,7 +950,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
         child<QPushButton>(&page, "pushButtonch1_0V")->click();
         auto *problem = child<QLabel>(&page, "label_problem");
-        QTRY_COMPARE_WITH_TIMEOUT(problem->text(), QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            problem->text(), QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答"), 5000);
         QVERIFY(problem->isVisible());
         QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
     }
@@ -977,36 +973,32 @@ private slots:
     {
         QFETCH(bool, pointUnansweredFirst);
         QFETCH(QString, pointLine);
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto device = std::make_shared<FakeWeighing>();
-        peer.addDevice(device);
-        SerialScale owner(peer.portName());
-        QPushButton *button = nullptr;
-        const std::unique_ptr<WeighLinkPage> page = scalePage(&owner, true, &button);
-        auto *problem = child<QLabel>(page.get(), "label_problem");
-        button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        TestSupport::ScaleOnPeer scale(true);
+        QVERIFY(scale.peer.isOpen());
+        auto *problem = child<QLabel>(scale.page.get(), "label_problem");
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
         FakeMisbehaviour silent;
         silent.silent = true;
         if (pointUnansweredFirst)
-            device->setUnanswered(WEIGH_FACTORY_POINT);
+            scale.device->setUnanswered(WEIGH_FACTORY_POINT);
         else
-            device->setMisbehaviour(silent);
-        child<QPushButton>(page.get(), "pushButtonch1_0V")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(device->asked(WEIGH_FACTORY_POINT), 5000);
+            scale.device->setMisbehaviour(silent);
+        child<QPushButton>(scale.page.get(), "pushButtonch1_0V")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(scale.device->asked(WEIGH_FACTORY_POINT), 5000);
         if (pointUnansweredFirst) {
             QTRY_COMPARE_WITH_TIMEOUT(problem->text(), pointLine, 5000);
-            QCOMPARE(button->text(), QString::fromUtf8("连接成功"));
-            device->setMisbehaviour(silent);
+            QCOMPARE(scale.button->text(), QString::fromUtf8("连接成功"));
+            scale.device->setMisbehaviour(silent);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("重新连接"), 5000);
-        QCOMPARE(problem->text(), pointLine + '\n' + QString::fromUtf8("串口%1上的模块无应答").arg(peer.portName()));
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("重新连接"), 5000);
+        QCOMPARE(
+            problem->text(), pointLine + '\n' + QString::fromUtf8("串口%1上的模块无应答").arg(scale.peer.portName()));
         QVERIFY(problem->isVisible());
         // Linking again starts afresh.
-        device->setMisbehaviour(FakeMisbehaviour());
-        button->click();
-        QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+        scale.device->setMisbehaviour(FakeMisbehaviour());
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
         QVERIFY(!problem->isVisible());
     }
 

@@ -356,8 +356,8 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
             continue;
         }
         qint64 &busyUntil = m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
-        qint64 due = placeLocked(std::max(now + reply.delayMs, busyUntil),
-            qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
+        qint64 due = placeLocked(
+            std::max(now + reply.delayMs, busyUntil), qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
         for (int i = 0; i < reply.parts.size(); ++i) {
             const bool last = i == reply.parts.size() - 1;
             m_outgoing.append(Outgoing { due, reply.parts.at(i), last ? reply.repeatMs : 0 });

@@ -214,6 +214,12 @@ std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushB
     return page;
 }
 
+ScaleOnPeer::ScaleOnPeer(bool factory)
+{
+    peer.addDevice(device);
+    page = scalePage(&owner, factory, &button);
+}
+
 const char ioModuleDescription[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <ModuleParameter>
   <ModuleList>

@@ -1,7 +1,9 @@
 #ifndef TESTSUPPORT_H
 #define TESTSUPPORT_H
 
+#include "fakeweighing.h"
 #include "modulebase.h"
+#include "serialpeer.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -78,6 +80,18 @@ struct SerialScale : modulebase
 // The weighing or the factory page of owner, shown and ready to link: its link button is
 // returned in button.
 std::unique_ptr<WeighLinkPage> scalePage(modulebase *owner, bool factory, QPushButton **button);
+
+// A weighing module answering on a pseudo-terminal, and its weighing or factory page shown and
+// ready to link.
+struct ScaleOnPeer
+{
+    explicit ScaleOnPeer(bool factory);
+    SerialPeer peer;
+    std::shared_ptr<FakeWeighing> device = std::make_shared<FakeWeighing>();
+    SerialScale owner { peer.portName() };
+    QPushButton *button = nullptr;
+    std::unique_ptr<WeighLinkPage> page;
+};
 
 // A module description with one I/O module, "IO-1", whose one page is the I/O monitor.
 extern const char ioModuleDescription[];
