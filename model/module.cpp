@@ -21,6 +21,10 @@ module::~module()
 {
     qDeleteAll(ioPoints);
     ioPoints.clear();
+    // Off the tree in one go first: while the tree empties itself it has freed the modules before
+    // this one, and a sub-module item deleted on its own would name its row to the view, which
+    // then walks those freed items.
+    takeChildren();
     const QList<submodule *> subs = submodules;
     submodules.clear();
     for (submodule *sub : subs) {

@@ -52,8 +52,8 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionViewItem>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -68,7 +68,9 @@ QByteArray iniWithRange(const QString &start, const QString &end)
 }
 
 // The bytes that RVE-C100 (4), RV-DI16 (2) and RV-AI4 (5) read back from a parameter reply.
-const QByteArray couplerParams = QByteArray::fromHex("01 0bb8 00" "03 01" "01 fffe 0064");
+const QByteArray couplerParams = QByteArray::fromHex("01 0bb8 00"
+                                                     "03 01"
+                                                     "01 fffe 0064");
 
 General *generalPage(moduleFrame *frame)
 {
@@ -192,7 +194,8 @@ private slots:
         QCOMPARE(child<QComboBox>(&w, "comboBox")->currentIndex(), 0);
         for (const char *name : { "pushButton_save", "pushButton_down", "pushButton_cax", "pushButton_Firmware" })
             QVERIFY2(!child<QPushButton>(&w, name)->isEnabled(), name);
-        for (const char *name : { "pushButton_open", "pushButton_dhcp", "scanmodule", "pushButton_rev", "pushButton_help" })
+        for (const char *name :
+            { "pushButton_open", "pushButton_dhcp", "scanmodule", "pushButton_rev", "pushButton_help" })
             QVERIFY2(child<QPushButton>(&w, name)->isEnabled(), name);
         QVERIFY(child<QPushButton>(&w, "pushButton_import")->isHidden());
         QVERIFY(child<QPushButton>(&w, "pushButton_topology")->isHidden());
@@ -260,10 +263,12 @@ private slots:
         QImage logo(400, 100, QImage::Format_ARGB32);
         logo.fill(Qt::blue);
         QVERIFY(logo.save(dir.filePath("/logo/logo.png")));
-        QVERIFY(dir.write("/logo/logo.info", QString::fromUtf8("Chinese:示例  公司 \r\nEnglish: Example Ltd \r\n").toUtf8()));
+        QVERIFY(dir.write(
+            "/logo/logo.info", QString::fromUtf8("Chinese:示例  公司 \r\nEnglish: Example Ltd \r\n").toUtf8()));
         MainWindow w;
         w.applyStoredLanguage();
-        QVERIFY(QRegularExpression(QStringLiteral("^Ver: V1\\.5,Build time:\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2} $"))
+        QVERIFY(QRegularExpression(
+            QStringLiteral("^Ver: V1\\.5,Build time:\\d{4}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2} $"))
                     .match(w.versionLabel->text())
                     .hasMatch());
         QLabel *logoLabel = child<QLabel>(&w, "logoLabel");
@@ -293,10 +298,7 @@ private slots:
         QVERIFY(logoLabel->pixmap(Qt::ReturnByValue).isNull());
     }
 
-    void scanRoadAgainstFakeModules_data()
-    {
-        FakeModule::addSpacingRows();
-    }
+    void scanRoadAgainstFakeModules_data() { FakeModule::addSpacingRows(); }
 
     void scanRoadAgainstFakeModules()
     {
@@ -455,7 +457,8 @@ private slots:
     {
         TempAppDir dir(true);
         // 998 names a sub-module type that no family describes.
-        QVERIFY(dir.write("/ModuleParameter/Sublistmap.map", dir.read("/ModuleParameter/Sublistmap.map") + ",[998:NOPE-SUB]"));
+        QVERIFY(dir.write(
+            "/ModuleParameter/Sublistmap.map", dir.read("/ModuleParameter/Sublistmap.map") + ",[998:NOPE-SUB]"));
         MainWindow w;
         w.applyStoredLanguage();
         w.readDevicestype();
@@ -550,6 +553,41 @@ private slots:
         QVERIFY(!sub->highlighted);
         QVERIFY(!child<QLineEdit>(info, "submoduletype")->isEnabled());
         QCOMPARE(pages->widget(0), static_cast<QWidget *>(generalPage(second)));
+    }
+
+    // Emptied as a new scan or an opened project does it after the user clicked through the
+    // tree: modules expanded, a sub-module chosen. No item of a module already gone is reached
+    // while the next one's sub-modules go.
+    void emptyingAnExpandedTree()
+    {
+        TempAppDir dir(true);
+        MainWindow w;
+        w.applyStoredLanguage();
+        scanWithoutNetwork(w);
+        QList<module *> withSubmodules;
+        for (module *m : qAsConst(w.moduleList)) {
+            if (!m->submodules.isEmpty())
+                withSubmodules << m;
+        }
+        QVERIFY(withSubmodules.size() >= 2);
+        auto *tree = child<QTreeWidget>(&w, "treeWidget");
+        tree->expandAll();
+        tree->setCurrentItem(withSubmodules.first());
+        // Inside the tree's reset the modules before are freed already: a row named then makes
+        // the view walk them (it crashed now and then).
+        bool resetting = false;
+        int namedInReset = 0;
+        QAbstractItemModel *model = tree->model();
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [&] { resetting = true; });
+        connect(model, &QAbstractItemModel::modelReset, this, [&] { resetting = false; });
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [&] { namedInReset += resetting; });
+        w.clearModuleList();
+        QCOMPARE(namedInReset, 0);
+        disconnect(model, nullptr, this, nullptr);
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QVERIFY(!tree->currentItem());
+        scanWithoutNetwork(w);
+        QVERIFY(!w.moduleList.isEmpty());
     }
 
     void emptyingTheListForgetsEverything()
@@ -1380,13 +1418,14 @@ private slots:
         child<QTreeWidget>(&w, "treeWidget")->setCurrentItem(w.moduleList.first()->submodules.first());
         QCoreApplication::processEvents();
 
-        QVERIFY(w.grab().save(QCoreApplication::applicationDirPath()
-            + QStringLiteral("/mainwindow_1600x1000_%1.png").arg(language)));
+        QVERIFY(w.grab().save(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/mainwindow_1600x1000_%1.png").arg(language)));
         auto *info = child<moduleinfoForm>(&w, "mouleparam");
         auto *group = child<QGroupBox>(info, "groupBox");
         QVERIFY(group->isVisible());
         QVERIFY2(group->height() >= group->minimumSizeHint().height(),
-            qPrintable(QStringLiteral("group %1 high, needs %2").arg(group->height()).arg(group->minimumSizeHint().height())));
+            qPrintable(
+                QStringLiteral("group %1 high, needs %2").arg(group->height()).arg(group->minimumSizeHint().height())));
         // The panel may scroll when the window is short; scrolled to, the group shows whole.
         auto *scroll = child<QScrollArea>(&w, "infoScrollArea");
         scroll->ensureWidgetVisible(group, 0, 0);
@@ -1464,8 +1503,8 @@ private slots:
                 QVERIFY(fits(octet, octet->text(), textRoom(octet)));
             }
         }
-        QVERIFY(ip.grab().save(QCoreApplication::applicationDirPath()
-            + QStringLiteral("/ipdialog_%1.png").arg(language)));
+        QVERIFY(
+            ip.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/ipdialog_%1.png").arg(language)));
 
         // The file cell of the firmware table.
         FirmwareDialog firmware(&w);
@@ -1478,8 +1517,8 @@ private slots:
         QCOMPARE(openButton->text(), open);
         for (QPushButton *button : cell->findChildren<QPushButton *>())
             QVERIFY(fits(button, button->text(), textRoom(button)));
-        QVERIFY(firmware.grab().save(QCoreApplication::applicationDirPath()
-            + QStringLiteral("/firmwaredialog_%1.png").arg(language)));
+        QVERIFY(firmware.grab().save(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/firmwaredialog_%1.png").arg(language)));
     }
 
     // Every example picture is wide enough for the name shown under it, so neighbouring names
@@ -1493,8 +1532,8 @@ private slots:
         w.readDevicestype();
         w.readSublistmap();
         w.Startnewscan(QStringLiteral("eth"));
-        const QStringList couplers = { "RVE-C100", "RVE-C110", "RVE-C150", "RVE-C200", "RVG-M300", "RVG-E400",
-            "RVT-C800" };
+        const QStringList couplers
+            = { "RVE-C100", "RVE-C110", "RVE-C150", "RVE-C200", "RVG-M300", "RVG-E400", "RVT-C800" };
         for (int i = 0; i < couplers.size(); ++i) {
             FakeModule fake(QStringLiteral("127.0.0.%1").arg(i + 2));
             fake.setModuleType(couplers.at(i));
@@ -1545,7 +1584,8 @@ private slots:
         child<QComboBox>(&w, "comboBox")->setCurrentIndex(1);
         QCoreApplication::processEvents();
         w.showModule(w.moduleList.first());
-        QVERIFY(w.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/mainwindow_after_scan_en.png")));
+        QVERIFY(
+            w.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/mainwindow_after_scan_en.png")));
         child<QComboBox>(&w, "comboBox")->setCurrentIndex(0);
 
         SCANDialog dialog;
