@@ -123,8 +123,10 @@ void IoLink_Module::passTo(const modulebase *module)
     closePort();
 }
 
-QString IoLink_Module::noteFor(const modulebase *owner) const
+QString IoLink_Module::noteFor(const modulebase *owner, bool *live) const
 {
+    if (live)
+        *live = false;
     const modulebase *holder = getModule();
     if (!holder || !owner)
         return QString();
@@ -137,6 +139,8 @@ QString IoLink_Module::noteFor(const modulebase *owner) const
         return tr("串口%1正被扫描或下载使用，数值暂停更新").arg(port);
     switch (m_linkState) {
     case Answering:
+        if (live)
+            *live = true;
         return tr("实时数据来自%1").arg(holder->treeName());
     case Silent:
         return tr("未更新：串口%1上的IO-Link主站无应答").arg(port);
@@ -146,11 +150,6 @@ QString IoLink_Module::noteFor(const modulebase *owner) const
         break;
     }
     return QString();
-}
-
-bool IoLink_Module::isLiveFor(const modulebase *owner) const
-{
-    return owner && getModule() == owner && uart && !uart->isPaused() && m_linkState == Answering;
 }
 
 void IoLink_Module::setLinkState(LinkState state, const QString &problem)

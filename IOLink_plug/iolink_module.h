@@ -85,10 +85,9 @@ public:
     // empty; pages check it before they change anything for a request.
     QString unreachableReason() const;
     static QString noSerialLinkText();
-    // What a page of owner says of the link: whether its values are live, and if not, why.
-    QString noteFor(const modulebase *owner) const;
-    // The master of owner answers on its serial link now: its pages show live values.
-    bool isLiveFor(const modulebase *owner) const;
+    // What a page of owner says of the link: whether its values are live (live: the master of
+    // owner answers on its serial link now), and if not, why.
+    QString noteFor(const modulebase *owner, bool *live = nullptr) const;
     // False, after telling the user in a box over page, when requests cannot reach the master.
     static bool reachable(QWidget *page);
     // The size of the IO-Link reply whose first bytes are frameSoFar (head first): 0 while they

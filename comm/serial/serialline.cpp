@@ -232,10 +232,6 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
             *problem = tr("串口%1未打开").arg(m_portName);
         return 0;
     }
-    // What it knows of its replies may have changed since it joined (an I/O image resized).
-    const SerialUserInfo info = link->info();
-    u->shape = info.shape;
-    u->takesUnasked = info.takesUnasked;
     const qint64 now = m_clock->now();
     SerialRequest r;
     r.id = ++m_nextId;

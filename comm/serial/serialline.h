@@ -13,10 +13,11 @@
 #include <QSerialPort>
 #include <QString>
 #include <QVector>
-
-// What a line writes, reads and hands out, for tracing a fault on the wire (off unless asked for).
-Q_DECLARE_LOGGING_CATEGORY(serialWire)
 #include <memory>
+
+// What a line writes and reads, and what a borrower's reply wait ends with, for tracing a fault on
+// the wire (off unless asked for).
+Q_DECLARE_LOGGING_CATEGORY(serialWire)
 
 class SerialBorrow;
 class SerialLink;

@@ -732,7 +732,9 @@ private slots:
         watch.stop();
         QCOMPARE(said, QStringList { needsSerial });
         QCOMPARE(noteText(note), needsSerial);
-        QVERIFY(!IoLink_Module::existingInstance()->isLiveFor(sub));
+        bool live = true;
+        IoLink_Module::existingInstance()->noteFor(sub, &live);
+        QVERIFY(!live);
         QVERIFY(!note->styleSheet().isEmpty());
         QCOMPARE(prompts.messages.size(), 0);
     }
@@ -783,7 +785,9 @@ private slots:
         }
         const QString expected = said.arg(adapter.portName());
         QTRY_VERIFY2_WITH_TIMEOUT(noteText(note).startsWith(expected), qPrintable(noteText(note)), 10000);
-        QVERIFY(!IoLink_Module::existingInstance()->isLiveFor(sub));
+        bool answering = true;
+        IoLink_Module::existingInstance()->noteFor(sub, &answering);
+        QVERIFY(!answering);
         QVERIFY(!note->styleSheet().isEmpty());
         QVERIFY(note->isVisible());
 
