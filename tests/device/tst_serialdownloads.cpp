@@ -27,7 +27,8 @@
 
 // Parameter downloads over a coupler's serial port while its pages are linked and the coupler is
 // unruly with the pages' answers (late, lost, doubled, cut into pieces) but passes on the
-// module's answers to the download within 150 ms: every download must succeed. A download that
+// module's answers to the download promptly (within 150 ms, after whatever answer is already
+// going out): every download must succeed. A download that
 // fails is told with what the coupler's devices did and what the line dropped meanwhile.
 
 using TestSupport::child;
@@ -70,7 +71,8 @@ struct Coupler
         module = std::make_shared<FakeSerialModule>(fake);
         // A coupler sends one message at a time on its one line: the pieces of a page's answer
         // cut into reads never have another answer between them. The module's own answers are
-        // not held behind a page's late one: they come within 150 ms of its request.
+        // not held behind a page's late one: they come within 150 ms of its request, after
+        // whatever answer is already going out.
         peer.setWholeMessages(true);
         peer.addDevice(std::make_shared<UnrulyDevice>(module, QStringLiteral("module"), prompt, seed, timeline));
         auto scaleDevice = std::make_shared<FakeWeighing>();
@@ -210,25 +212,23 @@ private slots:
 
     // Four couplers side by side, downloads on each at random moments: 200 in all, a share per
     // row, each row with faults and a pace of its own. The page answers come late, lost, doubled
-    // or cut now and then. CTest runs each row in a process of its own (tests/CMakeLists.txt
-    // names the rows).
+    // or cut now and then. CTest runs each row in a process of its own: the rows are the seeds
+    // tests/CMakeLists.txt names.
     void downloadsBesideUnrulyPages_data()
     {
         QTest::addColumn<unsigned>("seed");
-        QTest::addColumn<int>("faultPercent");
         QTest::addColumn<int>("downloads");
-        constexpr int rows = 8;
+        const QStringList seeds = QStringLiteral(RIVUDO_DOWNLOAD_SEEDS).split(QLatin1Char(','));
         constexpr int total = 200;
-        for (int row = 0; row < rows; ++row) {
-            const unsigned seed = 7u + 100u * unsigned(row);
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed << 25 << total / rows;
-        }
+        for (const QString &seed : seeds)
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed)))
+                << seed.toUInt() << total / int(seeds.size());
     }
     void downloadsBesideUnrulyPages()
     {
         QFETCH(unsigned, seed);
-        QFETCH(int, faultPercent);
         QFETCH(int, downloads);
+        constexpr int faultPercent = 25;
         constexpr int couplers = 4;
         PromptRecorder prompts;
         FakeModule fake(QStringLiteral("127.0.0.16"));
@@ -313,7 +313,7 @@ private slots:
         QVERIFY2(late > 0 && trickled > 0 && doubled > 0, "the coupler misbehaved too little to tell");
         QVERIFY2(failures.isEmpty(),
             qPrintable(QStringLiteral("%1 of %2 downloads failed although the module answered each request "
-                                      "within 150 ms")
+                                      "promptly")
                            .arg(failures.size())
                            .arg(started)));
         QCOMPARE(prompts.messages.size(), 0);

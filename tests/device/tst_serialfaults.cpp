@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(modules[0]->treeName(), QString("RV-WT2_1"));
         QCOMPARE(problemLabel(pages[1].get())->text(), refused);
         QVERIFY(problemLabel(pages[1].get())->isVisible());
-        QVERIFY(!buttons[1]->isChecked());
+        QVERIFY(buttons[1]->text() != linked);
         QVERIFY(pages[1]->timerId < 0);
         QCOMPARE(prompts.messages.size(), 0);
 
@@ -271,7 +271,8 @@ private slots:
         // No longer true, the word goes by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!problemLabel(pages[1].get())->isVisible(), 5000);
         QCOMPARE(problemLabel(pages[1].get())->text(), QString());
-        QVERIFY(!buttons[1]->isChecked());
+        QVERIFY(buttons[1]->text() != linked);
+        QVERIFY(pages[1]->timerId < 0);
         buttons[1]->click();
         QTRY_COMPARE_WITH_TIMEOUT(buttons[1]->text(), linked, 5000);
         QVERIFY(!problemLabel(pages[1].get())->isVisible());

@@ -473,6 +473,7 @@ private slots:
         // The page was answered all along, and still is.
         const int atEnd = answers;
         QTRY_VERIFY_WITH_TIMEOUT(answers > atEnd, 5000);
+        QVERIFY(ioPage);
         QVERIFY(ioPage->connected);
 
         // The next run; the page's next poll is answered late, after the page was closed.

@@ -556,7 +556,7 @@ private slots:
     }
 
     // Emptied as a new scan or an opened project does it after the user clicked through the
-    // tree: modules expanded, a sub-module chosen. No item of a module already gone is reached
+    // tree: modules expanded, one of them chosen. No item of a module already gone is reached
     // while the next one's sub-modules go.
     void emptyingAnExpandedTree()
     {

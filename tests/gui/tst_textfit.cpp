@@ -50,7 +50,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
-#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>

@@ -513,18 +513,16 @@ private slots:
     }
 
     // Calibration points clicked before the link is made leave first, in the order clicked, and
-    // the page's raw-value poll after them, one a tick.
+    // the page's raw-value poll after them.
     void factoryPointsBeforeLinkingLeaveFirst()
     {
-        SerialPeer peer;
-        QVERIFY(peer.isOpen());
-        auto scale = std::make_shared<FakeWeighing>();
-        peer.addDevice(scale);
-        SerialScale owner(peer.portName());
-        QPushButton *button = nullptr;
-        std::unique_ptr<WeighLinkPage> page = scalePage(&owner, true, &button);
-        child<QPushButton>(page.get(), "pushButtonch1_0V")->click();
-        child<QPushButton>(page.get(), "pushButton2_0V")->click();
+        TestSupport::ScaleOnPeer scale(true);
+        QVERIFY(scale.peer.isOpen());
+        SerialPeer &peer = scale.peer;
+        QPushButton *button = scale.button;
+        WeighLinkPage *page = scale.page.get();
+        child<QPushButton>(page, "pushButtonch1_0V")->click();
+        child<QPushButton>(page, "pushButton2_0V")->click();
         const QByteArray first = request(WEIGH_FACTORY_POINT, hex("00") + be32(0));
         const QByteArray second = request(WEIGH_FACTORY_POINT, hex("01") + be32(0));
         const QByteArray read = request(WEIGH_FACTORY_READ, hex("00"));
@@ -532,7 +530,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(peer.received().size() >= first.size() + second.size() + read.size(), 5000);
         QCOMPARE(peer.received().left(first.size() + second.size() + read.size()), first + second + read);
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
-        QCOMPARE(child<QLabel>(page.get(), "label_problem")->isVisible(), false);
+        QCOMPARE(child<QLabel>(page, "label_problem")->isVisible(), false);
     }
 
     // The module unplugged while a weighing page is linked: the ticks that cannot write count as

@@ -55,6 +55,11 @@ void MatchRun::run(qint64 now)
             break;
         }
         const QByteArray taken = m_rx.left(step.take);
+        const QString broken = brokenStep(step, taken);
+        if (!broken.isEmpty()) {
+            m_fault = broken;
+            break;
+        }
         switch (step.kind) {
         case SerialMatch::Step::Frame:
             for (quint64 user : step.takers)
@@ -62,6 +67,10 @@ void MatchRun::run(qint64 now)
             break;
         case SerialMatch::Step::Bytes:
             m_outcome.bytes[step.user] += step.bytes;
+            for (const SerialUserInfo &u : m_users) {
+                if (u.id == step.user && u.kind == SerialRequest::Turn && u.shape.size > 0)
+                    m_outcome.replies[step.user] << step.bytes;
+            }
             break;
         case SerialMatch::Step::Drop:
             m_outcome.dropped += taken;
@@ -71,7 +80,6 @@ void MatchRun::run(qint64 now)
         }
         if (step.answers)
             m_outcome.answered << step.answers;
-        m_outcome.taken += taken;
         SerialMatch::apply(m_requests, step, now, m_borrower);
         m_rx.remove(0, step.take);
         m_rxAt += step.take;
@@ -79,6 +87,30 @@ void MatchRun::run(qint64 now)
             m_arrivals.removeFirst();
     }
     m_outcome.held = m_rx;
+}
+
+QString MatchRun::brokenStep(const SerialMatch::Step &step, const QByteArray &taken) const
+{
+    const QString shown = QString(taken.left(24).toHex(' '));
+    // A frame goes whole: head, its check right, its end byte taken with it and not handed on.
+    if (step.kind == SerialMatch::Step::Frame || step.take == step.bytes.size() + 1) {
+        if (step.take != step.bytes.size() + 1 || quint8(step.bytes.at(0)) != SerialFrame::head
+            || !SerialFrame::checks(step.bytes) || quint8(taken.at(step.bytes.size())) != SerialFrame::end)
+            return QStringLiteral("a frame handed on is not whole and checked: %1").arg(shown);
+        for (quint64 id : step.takers) {
+            for (const SerialUserInfo &u : m_users) {
+                if (u.id == id && (!u.claim || u.claim(step.bytes) != step.bytes.size()))
+                    return QStringLiteral("user %1 took a frame of another size than it claims: %2").arg(id).arg(shown);
+            }
+        }
+        return QString();
+    }
+    if (step.take != step.bytes.size())
+        return QStringLiteral("a step took %1 bytes and handed on %2: %3")
+            .arg(step.take)
+            .arg(step.bytes.size())
+            .arg(shown);
+    return QString();
 }
 
 QString MatchRun::Outcome::describe() const
@@ -89,6 +121,10 @@ QString MatchRun::Outcome::describe() const
     for (auto it = frames.constBegin(); it != frames.constEnd(); ++it) {
         for (const QByteArray &f : it.value())
             lines << QStringLiteral("user %1 frame %2").arg(it.key()).arg(QString(f.toHex(' ')));
+    }
+    for (auto it = replies.constBegin(); it != replies.constEnd(); ++it) {
+        for (const QByteArray &r : it.value())
+            lines << QStringLiteral("user %1 reply %2").arg(it.key()).arg(QString(r.toHex(' ')));
     }
     lines << QStringLiteral("dropped %1").arg(QString(dropped.toHex(' ')));
     QStringList ids;
@@ -292,7 +328,8 @@ void makeContext(MatchCase &c, Random &random)
             case otherWeighingId: {
                 static const quint8 commands[] = { WEIGH_READ, WEIGH_TARE, WEIGH_ZERO_SET, WEIGH_CALIB_POINT };
                 request(u,
-                    WeighCodec::onWire(WeighCodec::request(commands[pick(random, 4)], QByteArray(1, char(pick(random, 2))))),
+                    WeighCodec::onWire(
+                        WeighCodec::request(commands[pick(random, 4)], QByteArray(1, char(pick(random, 2))))),
                     chance(random, 70) ? 300 : 2000);
                 break;
             }
@@ -379,8 +416,8 @@ QByteArray wholePart(const MatchCase &c, Random &random, QString *what)
 {
     switch (pick(random, 9)) {
     case 0: {
-        static const quint8 commands[]
-            = { WEIGH_READ, WEIGH_TARE, WEIGH_ZERO_SET, WEIGH_CALIB_POINT, 0x77, WEIGH_FACTORY_READ, WEIGH_FACTORY_POINT };
+        static const quint8 commands[] = { WEIGH_READ, WEIGH_TARE, WEIGH_ZERO_SET, WEIGH_CALIB_POINT, 0x77,
+            WEIGH_FACTORY_READ, WEIGH_FACTORY_POINT };
         const quint8 command = commands[pick(random, 7)];
         const int data = command == WEIGH_READ ? 12 : command == WEIGH_FACTORY_READ ? 8 : 1;
         *what = QStringLiteral("weighing %1").arg(command, 0, 16);
@@ -496,21 +533,28 @@ QString compareCuts(const MatchCase &c, const QList<int> &sizes)
     MatchRun whole(c.users, c.requests, firstByte);
     MatchRun cut(c.users, c.requests, firstByte);
     whole.feed(c.bytes, c.now);
-    for (const QByteArray &read : cutInto(c.bytes, sizes))
+    QList<QByteArray> reads = cutInto(c.bytes, sizes);
+    // Read in one piece it would be no cut: then its last byte comes on its own.
+    if (reads.size() == 1 && c.bytes.size() > 1)
+        reads = cutInto(c.bytes, { int(c.bytes.size()) - 1 });
+    for (const QByteArray &read : qAsConst(reads))
         cut.feed(read, c.now);
     // And as time passes: held bytes given up, waits and late times over, the same for both.
-    for (qint64 later : { SerialMatch::holdMs, SerialMatch::holdMs + 1000, SerialMatch::lateMs + 1000 }) {
+    const QList<qint64> later { 0, SerialMatch::holdMs, SerialMatch::holdMs + 1000, SerialMatch::lateMs + 1000 };
+    for (qint64 after : later) {
+        if (after > 0) {
+            whole.wake(c.now + after);
+            cut.wake(c.now + after);
+        }
         for (MatchRun *run : { &whole, &cut }) {
             if (!run->fault().isEmpty())
                 return run->fault();
-            if (run->outcome().taken + run->outcome().held != c.bytes)
-                return QStringLiteral("bytes taken and held are not the bytes that came:\n%1")
-                    .arg(run->outcome().describe());
         }
         if (whole.outcome() != cut.outcome())
             return QStringLiteral("whole:\n%1\ncut:\n%2").arg(whole.outcome().describe(), cut.outcome().describe());
-        whole.wake(c.now + later);
-        cut.wake(c.now + later);
     }
+    // Once every wait is over nothing is held back.
+    if (!whole.outcome().held.isEmpty())
+        return QStringLiteral("bytes still held once every wait is over:\n%1").arg(whole.outcome().describe());
     return QString();
 }

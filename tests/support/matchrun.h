@@ -21,17 +21,19 @@ public:
         // Bytes by user, loose bytes under 0, joined in the order they were handed out.
         QMap<quint64, QByteArray> bytes;
         QMap<quint64, QList<QByteArray>> frames;
+        // The replies of users that know their size, each as it was handed out: a page that
+        // reads such a reply takes each piece as one reply.
+        QMap<quint64, QList<QByteArray>> replies;
         QByteArray dropped;
         // The requests answered, in order.
         QList<quint64> answered;
-        // Every byte taken, in order, and what is still held.
-        QByteArray taken;
+        // What is still held.
         QByteArray held;
 
         bool operator==(const Outcome &o) const
         {
-            return bytes == o.bytes && frames == o.frames && dropped == o.dropped && answered == o.answered
-                && taken == o.taken && held == o.held;
+            return bytes == o.bytes && frames == o.frames && replies == o.replies && dropped == o.dropped
+                && answered == o.answered && held == o.held;
         }
         bool operator!=(const Outcome &o) const { return !(*this == o); }
         QString describe() const;
@@ -46,13 +48,15 @@ public:
     void wake(qint64 at);
 
     const Outcome &outcome() const { return m_outcome; }
-    const QVector<SerialRequest> &requests() const { return m_requests; }
     // A step broke the matcher's own terms (took nothing, took more than there was, handed bytes
-    // other than those it took): what, or empty.
+    // other than those it took, a frame not whole and checked or of another size than its takers
+    // claim): what, or empty.
     QString fault() const { return m_fault; }
 
 private:
     void run(qint64 now);
+    // What is wrong with a step that took taken, or empty.
+    QString brokenStep(const SerialMatch::Step &step, const QByteArray &taken) const;
 
     QVector<SerialUserInfo> m_users;
     QVector<SerialRequest> m_requests;

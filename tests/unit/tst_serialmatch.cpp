@@ -245,8 +245,8 @@ private slots:
             SerialRequest answered = ioPoll(12, 3, io.size(), t0 - 100, 1, R::Answered);
             answered.settled = true;
             QTest::newRow("a whole reply its user is owed none of")
-                << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop)
-                << io.size() << nobody << quint64(0);
+                << users << QVector<SerialRequest> { answered } << io << t0 << qint64(0) << int(Step::Drop) << io.size()
+                << nobody << quint64(0);
             const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
             const QVector<SerialRequest> polled { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) };
             QTest::newRow("a reply's tail before a frame")
@@ -299,8 +299,8 @@ private slots:
             SerialRequest asked = sent(21, 4, R::Turn, QByteArray::fromHex("a500000100030101005a"), t0 - 100, 1, 1000);
             QTest::newRow("a reply of no known size begins with what comes first")
                 << QVector<SerialUserInfo> { turnUser(4, 0) } << QVector<SerialRequest> { asked }
-                << QByteArray("Rx slot=1 n=5\r\n") << t0 << qint64(0) << int(Step::Bytes) << 15
-                << QList<quint64> { 4 } << quint64(21);
+                << QByteArray("Rx slot=1 n=5\r\n") << t0 << qint64(0) << int(Step::Bytes) << 15 << QList<quint64> { 4 }
+                << quint64(21);
             QTest::newRow("the reply of a turn user that let go")
                 << QVector<SerialUserInfo> { turnUser(4, 0, false) } << QVector<SerialRequest> { curve }
                 << QByteArray::fromHex("a502000184d717030184d7175a") << t0 << qint64(0) << int(Step::Drop) << 13
@@ -351,35 +351,14 @@ private slots:
         const Step step = SerialMatch::next(in);
         QTEST(int(step.kind), "kind");
         QTEST(step.take, "take");
-        QTEST(step.kind == Step::Frame ? step.takers : step.user ? QList<quint64> { step.user } : QList<quint64>(),
+        QTEST(step.kind == Step::Frame ? step.takers
+                : step.user            ? QList<quint64> { step.user }
+                                       : QList<quint64>(),
             "users_");
         QTEST(step.answers, "answers");
         // What it takes is what it hands on: a frame without its end byte.
         if (step.kind != Step::Wait)
             QVERIFY(rx.startsWith(step.bytes));
-    }
-
-    // What the coupler sent (the late tail of an earlier image, the turn's image, a weighing
-    // frame), cut in two anywhere: the image reaches its user whole and answers its request, the
-    // frame reaches the weighing page, and no byte is lost or repeated.
-    void tailImageAndFrameCutAnywhere()
-    {
-        const QByteArray io = ioReply(1);
-        const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
-        const QByteArray frame = weighReply(0, 7);
-        const QByteArray sentBytes = tail + io + frame + endByte;
-        for (int cut = 0; cut <= sentBytes.size(); ++cut) {
-            MatchRun run({ weighing(1), turnUser(3, io.size()) },
-                { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, io.size(), t0 - 20, 2) }, 0);
-            run.feed(sentBytes.left(cut), t0);
-            run.feed(sentBytes.mid(cut), t0);
-            const QString where = QStringLiteral("cut at %1:\n%2").arg(cut).arg(run.outcome().describe());
-            QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
-            QVERIFY2(run.outcome().taken == sentBytes && run.outcome().held.isEmpty(), qPrintable(where));
-            QVERIFY2(run.outcome().bytes.value(3) == io, qPrintable(where));
-            QVERIFY2(run.outcome().frames.value(1) == QList<QByteArray> { frame }, qPrintable(where));
-            QVERIFY2(run.outcome().answered == (QList<quint64> { 12, 10 }), qPrintable(where));
-        }
     }
 
     // The property: at one instant the hand-outs are the same however the bytes were cut into
@@ -412,9 +391,8 @@ private slots:
                 sizes << 1 + int(random() % 24);
             const QString difference = compareCuts(c, sizes);
             if (!difference.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("seed %1 (RIVUDO_MATCH_SEED=%1)\n%2\n%3")
-                                     .arg(seed)
-                                     .arg(c.describe(), difference)));
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1 (RIVUDO_MATCH_SEED=%1)\n%2\n%3").arg(seed).arg(c.describe(), difference)));
         }
     }
 
@@ -450,12 +428,13 @@ private slots:
         payload[0] = 1;
         const QByteArray port = PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, payload);
         const QVector<SerialUserInfo> users { ioLink(2), turnUser(3, io.size()) };
-        const QVector<SerialRequest> requests { sent(11, 2, R::Framed,
-                                                    char(PlugFrame::requestPrefix)
-                                                        + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT,
-                                                            QByteArray(1, '\1')),
-                                                    t0 - 40, 1, 2000),
-            ioPoll(12, 3, io.size(), t0 - 20, 2) };
+        const QVector<SerialRequest> requests {
+            sent(11, 2, R::Framed,
+                char(PlugFrame::requestPrefix)
+                    + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1')),
+                t0 - 40, 1, 2000),
+            ioPoll(12, 3, io.size(), t0 - 20, 2)
+        };
         const QMap<quint64, QByteArray> image { { 0, head }, { 3, io } };
         const QMap<quint64, QList<QByteArray>> frame { { 2, { port } } };
         for (int later : { 0, 50, 600 }) {
@@ -474,10 +453,26 @@ private slots:
                     reads << port + endByte;
                     after << later;
                 }
-                QTest::newRow(qPrintable(
-                    QStringLiteral("cut IO-Link head, the image, its frame %1 ms later, cut at %2").arg(later).arg(cut)))
+                QTest::newRow(qPrintable(QStringLiteral("cut IO-Link head, the image, its frame %1 ms later, cut at %2")
+                                             .arg(later)
+                                             .arg(cut)))
                     << users << requests << reads << after << image << frame << QList<quint64> { 12, 11 };
             }
+        }
+        // What the coupler sent (the late tail of an earlier image, the turn's image, a weighing
+        // frame), cut in two anywhere: the image reaches its user whole and answers its request,
+        // the frame reaches the weighing page, and the tail, no frame, is loose.
+        const QByteArray one = ioReply(1);
+        const QByteArray tail = QByteArray::fromHex("a5150110fc345a");
+        const QByteArray weight = weighReply(0, 7);
+        const QByteArray sentBytes = tail + one + weight + endByte;
+        for (int cut = 0; cut <= sentBytes.size(); ++cut) {
+            QTest::newRow(qPrintable(QStringLiteral("tail, image and weighing frame cut at %1").arg(cut)))
+                << QVector<SerialUserInfo> { weighing(1), turnUser(3, one.size()) }
+                << QVector<SerialRequest> { weighPoll(10, 1, t0 - 30, 1), ioPoll(12, 3, one.size(), t0 - 20, 2) }
+                << QList<QByteArray> { sentBytes.left(cut), sentBytes.mid(cut) } << QList<int> { 0, 0 }
+                << QMap<quint64, QByteArray> { { 0, tail }, { 3, one } }
+                << QMap<quint64, QList<QByteArray>> { { 1, { weight } } } << QList<quint64> { 12, 10 };
         }
     }
     void foundCuts()
@@ -492,6 +487,9 @@ private slots:
         run.wake(t0 + 5000);
         QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
         QTEST(run.outcome().bytes, "bytes");
+        // A reply of a known size goes as one piece.
+        for (auto it = run.outcome().replies.constBegin(); it != run.outcome().replies.constEnd(); ++it)
+            QCOMPARE(it.value(), QList<QByteArray> { run.outcome().bytes.value(it.key()) });
         QTEST(run.outcome().frames, "frames");
         QTEST(run.outcome().answered, "answered");
         QVERIFY(run.outcome().held.isEmpty());
