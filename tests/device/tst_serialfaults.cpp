@@ -54,28 +54,6 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Counts the ticks of a page's link timer.
-class TickCounter : public QObject
-{
-public:
-    explicit TickCounter(WeighLinkPage *page)
-        : m_page(page)
-    {
-        page->installEventFilter(this);
-    }
-    ~TickCounter() override { m_page->removeEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Timer && static_cast<QTimerEvent *>(event)->timerId() == m_page->timerId)
-            ++count;
-        return false;
-    }
-    int count = 0;
-
-private:
-    WeighLinkPage *m_page;
-};
-
 QPushButton *linkButton(Weigh_Form &page)
 {
     return child<QPushButton>(&page, "pushButton_conset");
