@@ -15,6 +15,12 @@ struct FakeMisbehaviour
     int splitAt = 0; // > 0: each answer goes out in two pieces split after this many bytes
     int gapMs = 0; // pause between the pieces of a split answer
     int dropEvery = 0; // > 0: every n-th answer is not sent
+    // Serial devices: the answers counted from 1 since the misbehaviour was set that are not
+    // sent (a line that loses chosen answers).
+    QList<int> dropAnswers;
+    // Serial devices: > 0: silent this long after the misbehaviour was set, then every answer
+    // held meanwhile goes out at once, in order.
+    int holdMs = 0;
     bool backToBack = false; // answers queued within one tick go out together, no gap
     // > 0: each answer comes a further 0..jitterMs later, drawn from seed, and may overtake the
     // answers before it (never inside one another).

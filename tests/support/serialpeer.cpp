@@ -327,7 +327,10 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
         if (m.silent || reply.parts.isEmpty())
             continue;
         ++device.m_answers;
+        ++device.m_answersSinceSet;
         if (m.dropEvery > 0 && device.m_answers % m.dropEvery == 0)
+            continue;
+        if (m.dropAnswers.contains(device.m_answersSinceSet))
             continue;
         const QByteArray whole = reply.parts.join();
         if (m.backToBack) {
@@ -338,6 +341,10 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
             reply.gapMs = m.gapMs;
         }
         reply.delayMs += m.delayMs;
+        if (m.holdMs > 0) {
+            const qint64 heldUntil = device.m_setAtMs + m.holdMs - nowMs();
+            reply.delayMs = int(std::max<qint64>(reply.delayMs, heldUntil));
+        }
         if (m.backToBack && !out.isEmpty()) {
             out.last().parts.first() += reply.parts.first();
             out.last().repeatMs = reply.repeatMs;

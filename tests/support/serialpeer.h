@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,10 @@ public:
             std::lock_guard<std::mutex> lock(m_deviceMutex);
             m_misbehaviour = m;
             m_random.seed(m.seed);
+            m_answersSinceSet = 0;
+            m_setAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
         }
         FakeMisbehaviour misbehaviour() const
         {
@@ -70,6 +75,8 @@ public:
         mutable std::mutex m_deviceMutex;
         FakeMisbehaviour m_misbehaviour;
         int m_answers = 0;
+        int m_answersSinceSet = 0;
+        qint64 m_setAtMs = 0;
         std::minstd_rand m_random;
         qint64 m_nextTickMs = 0;
         qint64 m_busyUntilMs = 0;
