@@ -275,6 +275,7 @@ void IoLink_Module::sendStep()
         // Replies say what they answer: the link takes the IO-Link frames whenever they come,
         // and its requests need not wait for another page's reply.
         link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+        link->setNamedBytes(&IoLink_Module::namedReplyBytes);
         if (const modulebase *master = getModule())
             link->setSubModule(quint64(quintptr(master)), master->treeName());
         if (!link->open(portName)) {
@@ -300,12 +301,18 @@ void IoLink_Module::sendStep()
                 if (outcome == SerialLink::Expired && sent) {
                     unsent(frame, tr("IO-Link主站在%1毫秒内未应答").arg(uart->replyWait()));
                     setLinkState(Silent);
+                } else if (outcome == SerialLink::Unconfirmed) {
+                    unsent(frame, tr("无法确认IO-Link主站是否执行：收到的应答可能属于之前的同类请求"));
                 } else if (outcome == SerialLink::Failed || outcome == SerialLink::Withdrawn) {
                     unsent(frame, reason);
                 }
             });
         m_portName = portName;
     }
+    // A request whose reply could not be told from that of one still awaited waits for it, and
+    // the frames behind it keep their order.
+    if (uart->wouldWait(char(PlugFrame::requestPrefix) + sendQueue.first()))
+        return;
     const QByteArray frame = sendQueue.takeFirst();
     s_lastSendTime.start();
     // A port that vanished is opened again by this write; when it cannot be, the frame is gone
@@ -358,6 +365,18 @@ void IoLink_Module::unsent(const QByteArray &frame, const QString &why)
         param->showUnsent(frame.size() > 8 ? quint8(frame.at(8)) : 0, why);
     else if (auto *info = qobject_cast<IoLinkInfoFrame_Ctrl *>(target))
         info->showUnsent(why);
+}
+
+int IoLink_Module::namedReplyBytes(int command)
+{
+    switch (command) {
+    case IOLINK_WRITE_PARAM:
+    case IOLINK_READ_PARAM:
+    case IOLINK_SAVE_PARAM:
+        return 2;
+    default:
+        return 1;
+    }
 }
 
 int IoLink_Module::claimReply(const QByteArray &frameSoFar)

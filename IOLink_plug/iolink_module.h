@@ -93,6 +93,9 @@ public:
     // The size of the IO-Link reply whose first bytes are frameSoFar (head first): 0 while they
     // are too few, -1 for a frame that is no reply of this link.
     static int claimReply(const QByteArray &frameSoFar);
+    // How many of a request's first payload bytes its reply carries back: the port, and for the
+    // parameter rows the port and the row.
+    static int namedReplyBytes(int command);
 
     // True when frame is an IO-Link reply of a known command, of that command's size, for port
     // 0..3; the length field is not consulted.

@@ -95,6 +95,14 @@ void Weigh_Form::commandFailed(const QByteArray &frame, const QString &why)
         panel->commandFailed(quint8(frame.at(2)), why);
 }
 
+void Weigh_Form::commandUnconfirmed(const QByteArray &frame)
+{
+    if (frame.size() < 8)
+        return;
+    if (weighingconfig *panel = channelMap.value(quint8(frame.at(7))))
+        panel->commandUnconfirmed(quint8(frame.at(2)));
+}
+
 QByteArray Weigh_Form::pollFrame()
 {
     return buildFrame(WEIGH_READ, QByteArray(1, char(qMax(0, tabWidget->currentIndex()))));
@@ -156,5 +164,5 @@ int Weigh_Form::dispatchFrame(QByteArray frame)
 
 void Weigh_Form::chn_configmessage(QByteArray &msg)
 {
-    sendQueue.append(msg);
+    queueCommand(msg);
 }

@@ -47,6 +47,7 @@ protected:
     void showLinkUp() override;
     FrameClaim claim() const override;
     void commandFailed(const QByteArray &frame, const QString &why) override;
+    void commandUnconfirmed(const QByteArray &frame) override;
 
 private:
     void buildChannels();

@@ -67,7 +67,18 @@ void weighing_Factory_calibForm::buildFrame(int command, QByteArray payload)
 
 void weighing_Factory_calibForm::sendCalibPoint(int channel, int value)
 {
-    buildFrame(WEIGH_FACTORY_POINT, QByteArray(1, char(channel)) + WeighCodec::bigEndian32(quint32(value)));
+    giveCommand(WEIGH_FACTORY_POINT, QByteArray(1, char(channel)) + WeighCodec::bigEndian32(quint32(value)));
+}
+
+void weighing_Factory_calibForm::giveCommand(int command, const QByteArray &payload)
+{
+    showCommandProblem(QString(), quint8(payload.at(0)));
+    queueCommand(WeighCodec::request(command, payload));
+}
+
+NamedBytes weighing_Factory_calibForm::namedBytes() const
+{
+    return [](int) { return 0; };
 }
 
 FrameClaim weighing_Factory_calibForm::claim() const
@@ -83,7 +94,18 @@ void weighing_Factory_calibForm::commandFailed(const QByteArray &frame, const QS
     const int channel = quint8(frame.at(7)) + 1;
     const QString what = command == WEIGH_FACTORY_END ? tr("通道%1完成校准失败").arg(channel)
                                                       : tr("通道%1校准点发送失败").arg(channel);
-    showCommandProblem(tr("%1：%2").arg(what, why));
+    showCommandProblem(tr("%1：%2").arg(what, why), channel - 1);
+}
+
+void weighing_Factory_calibForm::commandUnconfirmed(const QByteArray &frame)
+{
+    if (frame.size() < 9)
+        return;
+    const int command = quint8(frame.at(2));
+    const int channel = quint8(frame.at(7)) + 1;
+    const QString what
+        = command == WEIGH_FACTORY_END ? tr("通道%1完成校准").arg(channel) : tr("通道%1校准点").arg(channel);
+    showCommandProblem(tr("%1：无法确认模块是否收到，收到的应答可能属于之前的请求").arg(what), channel - 1);
 }
 
 QByteArray weighing_Factory_calibForm::pollFrame()
@@ -183,7 +205,7 @@ void weighing_Factory_calibForm::levelClicked(Channel &channel, int level, bool 
 void weighing_Factory_calibForm::endClicked(Channel &channel, bool checked)
 {
     if (checked)
-        buildFrame(WEIGH_FACTORY_END, QByteArray(1, char(channel.byte)) + char(1));
+        giveCommand(WEIGH_FACTORY_END, QByteArray(1, char(channel.byte)) + char(1));
     else
         channel.levels[0]->setEnabled(true);
 }

@@ -52,8 +52,10 @@ protected:
     void showLinkUp() override;
     FrameClaim claim() const override;
     void commandFailed(const QByteArray &frame, const QString &why) override;
-    // The raw values name no channel: the first payload byte of a reply is data.
-    bool repliesNameChannel() const override { return false; }
+    void commandUnconfirmed(const QByteArray &frame) override;
+    // The raw values name no channel: the first payload byte of a reply is data, and a reply
+    // tells no command of its kind from another.
+    NamedBytes namedBytes() const override;
 
 private:
     struct Channel
@@ -64,6 +66,8 @@ private:
         int values[4];
     };
 
+    // A command of the channel the user gave: its earlier word goes.
+    void giveCommand(int command, const QByteArray &payload);
     void levelClicked(Channel &channel, int level, bool checked);
     void endClicked(Channel &channel, bool checked);
 

@@ -10,30 +10,40 @@ struct ReplyLines
     int command;
     const char *success;
     const char *failure;
+    const char *unconfirmed;
 };
 
 // Lines written for the one-byte result replies.
 const ReplyLines replyLines[] = {
     { WEIGH_TARE, QT_TRANSLATE_NOOP("weighingconfig", "去皮/清皮成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "去皮/清皮失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "去皮/清皮失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认去皮/清皮是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_ZERO_SET, QT_TRANSLATE_NOOP("weighingconfig", "清零设置成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "清零设置失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "清零设置失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认清零设置是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_SAMPLING, QT_TRANSLATE_NOOP("weighingconfig", "设置采用参数成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "设置采用参数失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "设置采用参数失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认设置采用参数是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_ZERO_CALIB, QT_TRANSLATE_NOOP("weighingconfig", "设置零点校准成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "设置零点校准失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "设置零点校准失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认设置零点校准是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_FREE_CALIB, QT_TRANSLATE_NOOP("weighingconfig", "免标定标定成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "免标定标定 失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "免标定标定 失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认免标定标定是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_CALIB_POINT, QT_TRANSLATE_NOOP("weighingconfig", "保存标定1 成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "保存标定1 失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "保存标定1 失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认保存标定1是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_CALIB_POINT + 1, QT_TRANSLATE_NOOP("weighingconfig", "保存标定2 成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "保存标定2 失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "保存标定2 失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认保存标定2是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_CALIB_POINT + 2, QT_TRANSLATE_NOOP("weighingconfig", "保存标定3 成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "保存标定3 失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "保存标定3 失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认保存标定3是否执行：收到的应答可能属于之前的同一命令") },
     { WEIGH_CALIB_POINT + 3, QT_TRANSLATE_NOOP("weighingconfig", "保存标定4 成功"),
-        QT_TRANSLATE_NOOP("weighingconfig", "保存标定4 失败") },
-    { WEIGH_CALIB_END, QT_TRANSLATE_NOOP("weighingconfig", "标定完成"),
-        QT_TRANSLATE_NOOP("weighingconfig", "标定失败") },
+        QT_TRANSLATE_NOOP("weighingconfig", "保存标定4 失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认保存标定4是否执行：收到的应答可能属于之前的同一命令") },
+    { WEIGH_CALIB_END, QT_TRANSLATE_NOOP("weighingconfig", "标定完成"), QT_TRANSLATE_NOOP("weighingconfig", "标定失败"),
+        QT_TRANSLATE_NOOP("weighingconfig", "无法确认标定是否完成：收到的应答可能属于之前的同一命令") },
 };
 
 QByteArray channelByte(int channel)
@@ -113,6 +123,16 @@ void weighingconfig::commandFailed(int command, const QString &why)
     for (const ReplyLines &lines : replyLines) {
         if (lines.command == command) {
             ui->textBrowser->append(tr("%1：%2").arg(tr(lines.failure), why));
+            return;
+        }
+    }
+}
+
+void weighingconfig::commandUnconfirmed(int command)
+{
+    for (const ReplyLines &lines : replyLines) {
+        if (lines.command == command) {
+            ui->textBrowser->append(tr(lines.unconfirmed));
             return;
         }
     }

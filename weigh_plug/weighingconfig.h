@@ -26,6 +26,9 @@ public:
     int dispatchReply(int command, QByteArray data);
     // The command did not go out or was not answered: its failure line, with why.
     void commandFailed(int command, const QString &why);
+    // A reply came within the command's wait that may have been an earlier one's: its line says
+    // the module's taking it is not known.
+    void commandUnconfirmed(int command);
     void setConnected(bool connected);
 
     modulebase *owner = nullptr;

@@ -6,9 +6,9 @@
 #include "weighcommand.h"
 
 #include <QLabel>
-#include <utility>
 #include <QPointer>
 #include <QTimerEvent>
+#include <utility>
 
 namespace {
 constexpr int tickMs = 100;
@@ -100,6 +100,9 @@ void WeighLinkPage::requestEnded(quint64 id, SerialLink::Outcome outcome, bool s
         if (sent)
             commandFailed(frame, tr("模块在%1毫秒内未应答").arg(commandWaitMs));
         return;
+    case SerialLink::Unconfirmed:
+        commandUnconfirmed(frame);
+        return;
     case SerialLink::Withdrawn:
     case SerialLink::Failed:
         commandFailed(frame, reason.isEmpty() ? tr("请求未发出") : reason);
@@ -162,9 +165,12 @@ void WeighLinkPage::showProblem(const QString &text)
     renderProblem();
 }
 
-void WeighLinkPage::showCommandProblem(const QString &text)
+void WeighLinkPage::showCommandProblem(const QString &text, int key)
 {
-    m_commandNote = text;
+    if (text.isEmpty())
+        m_commandNotes.remove(key);
+    else
+        m_commandNotes.insert(key, text);
     renderProblem();
 }
 
@@ -172,11 +178,9 @@ void WeighLinkPage::renderProblem()
 {
     if (!m_problemLabel)
         return;
-    QStringList lines;
-    for (const QString &line : { m_commandNote, m_linkNote }) {
-        if (!line.isEmpty())
-            lines << line;
-    }
+    QStringList lines = m_commandNotes.values();
+    if (!m_linkNote.isEmpty())
+        lines << m_linkNote;
     m_problemLabel->setText(lines.join(QLatin1Char('\n')));
     m_problemLabel->setVisible(!lines.isEmpty());
 }
@@ -184,7 +188,8 @@ void WeighLinkPage::renderProblem()
 void WeighLinkPage::setLinked(bool on)
 {
     showProblem(QString());
-    showCommandProblem(QString());
+    m_commandNotes.clear();
+    renderProblem();
     if (on)
         connectLink();
     else
@@ -198,7 +203,7 @@ bool WeighLinkPage::openLink()
         return false;
     if (uart)
         uart->close();
-    m_link->setSelectorEchoed(repliesNameChannel());
+    m_link->setNamedBytes(namedBytes());
     uart = m_link;
     noReplyCount = 0;
     linkUp = false;
@@ -212,7 +217,17 @@ bool WeighLinkPage::openLink()
     }
     if (timerId < 0)
         timerId = startTimer(tickMs, Qt::CoarseTimer);
+    m_everLinked = true;
     return true;
+}
+
+void WeighLinkPage::queueCommand(const QByteArray &frame)
+{
+    if (!uart && m_everLinked) {
+        commandFailed(frame, tr("连接已断开，请求未发出"));
+        return;
+    }
+    sendQueue.append(frame);
 }
 
 void WeighLinkPage::closeLink()
@@ -222,6 +237,7 @@ void WeighLinkPage::closeLink()
         timerId = -1;
     }
     noReplyCount = 0;
+    const bool wasLinked = uart != nullptr;
     if (uart) {
         uart = nullptr;
         m_link->close();
@@ -231,6 +247,15 @@ void WeighLinkPage::closeLink()
     const QHash<quint64, QByteArray> open = std::exchange(m_commands, {});
     for (const QByteArray &frame : open)
         commandFailed(frame, tr("连接已断开，未收到应答"));
+    // Nor does a command outlive its link: what is still queued is said and dropped, so that it
+    // never goes out at a later link, minutes on, whatever lies on the scale then.
+    if (wasLinked) {
+        const QList<QByteArray> queued = std::exchange(sendQueue, {});
+        for (const QByteArray &frame : queued) {
+            if (frame != pollFrame())
+                commandFailed(frame, tr("连接已断开，请求未发出"));
+        }
+    }
 }
 
 void WeighLinkPage::timerEvent(QTimerEvent *event)
@@ -248,7 +273,9 @@ void WeighLinkPage::timerEvent(QTimerEvent *event)
     // A scan or a download has the port: nothing goes out, and no silence is the module's.
     if (uart && uart->isOpen() && uart->isPaused())
         return;
-    const bool queued = !sendQueue.isEmpty();
+    // A command whose reply could not be told from that of one still awaited waits, and so do
+    // those behind it: the tick polls meanwhile.
+    const bool queued = !sendQueue.isEmpty() && !(uart && uart->wouldWait(WeighCodec::onWire(sendQueue.first())));
     const QByteArray frame = queued ? sendQueue.first() : pollFrame();
     const bool command = queued && frame != pollFrame();
     QPointer<WeighLinkPage> self(this);

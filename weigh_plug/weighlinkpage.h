@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMap>
 
 class QLabel;
 
@@ -25,7 +26,12 @@ class QLabel;
 // holds the line, linking is refused with a word naming it, and the page stays unlinked; the
 // word goes once that page has let go.
 // Every command the user gives (a queued frame other than the poll) ends in a word: its reply,
-// or commandFailed with why it did not go out or was not answered.
+// commandFailed with why it did not go out or was not answered, or commandUnconfirmed when a reply
+// came that may have been an earlier command's. A command never outlives its link: one given
+// while the link is down (once the page has linked) is said not sent at once, and those still
+// queued when the link goes down are said not sent; before the first link they wait for it.
+// A command whose reply could not be told from that of another still awaited stays queued, and
+// the ticks poll meanwhile, until it may go.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -64,17 +70,24 @@ protected:
     virtual FrameClaim claim() const = 0;
     // A command of the page (frame) did not go out or was not answered; why says which.
     virtual void commandFailed(const QByteArray &frame, const QString &why) = 0;
+    // A reply came within the wait of a command (frame) that may have been an earlier command's
+    // of its kind, and none that is surely its own: whether the module took it is unknown.
+    virtual void commandUnconfirmed(const QByteArray &frame) = 0;
+    // Queues a command the user gave, unless the link is down after the page had linked: then it
+    // is said not sent at once.
+    void queueCommand(const QByteArray &frame);
     // Where the page says what went wrong with its link and its commands; made by the page with
     // its form.
     void setProblemLabel(QLabel *label);
     // Says why the link is down or cannot carry the page's frames; empty takes it away.
     void showProblem(const QString &text);
-    // Says what became of a command, beside what is said of the link; empty takes it away.
-    void showCommandProblem(const QString &text);
+    // Says what became of a command, on a line of its own (one per key, a channel say) above
+    // what is said of the link; empty takes it away.
+    void showCommandProblem(const QString &text, int key = 0);
 
-    // Whether the page's replies carry the channel byte of its requests (the factory page's do
-    // not).
-    virtual bool repliesNameChannel() const { return true; }
+    // How many of a command's first payload bytes the page's replies carry back (null: the
+    // channel byte; the factory page's carry none).
+    virtual NamedBytes namedBytes() const { return nullptr; }
 
     // What the page's link button does when checked (on) or unchecked.
     void setLinked(bool on);
@@ -109,11 +122,13 @@ private:
     SerialLink *m_link = nullptr;
     QLabel *m_problemLabel = nullptr;
     QString m_linkNote;
-    QString m_commandNote;
+    QMap<int, QString> m_commandNotes;
     // Why the frames did not go out since the module was last heard.
     QString m_problem;
     // Another sub-module of the kind holds the line.
     bool m_refused = false;
+    // The page has linked since it was made: its queue no longer waits for a link.
+    bool m_everLinked = false;
     // The commands handed to the line and not yet ended, by request id.
     QHash<quint64, QByteArray> m_commands;
 };

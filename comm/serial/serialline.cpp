@@ -240,11 +240,10 @@ quint64 SerialLine::enqueue(SerialLink *link, const QByteArray &bytes, int waitM
     r.bytes = bytes;
     r.waitMs = waitMs;
     r.queuedAt = now;
-    r.echoed = u->selectorEchoed;
     if (r.kind == SerialRequest::Turn)
         r.shape = u->shape;
     if (r.kind == SerialRequest::Framed)
-        r.readKey();
+        r.readKey(u->namedBytes);
     // A turn-taking user's newer request stands in for its older one still waiting: a poll that
     // could not go out is not worth sending late.
     int at = -1;
@@ -428,7 +427,7 @@ void SerialLine::route(qint64 now, QList<Note> &notes)
 void SerialLine::apply(const SerialMatch::Step &step, qint64 now, QList<Note> &notes)
 {
     using Step = SerialMatch::Step;
-    if (const quint64 answered = SerialMatch::apply(m_requests, step, now, m_borrower)) {
+    for (quint64 answered : SerialMatch::apply(m_requests, step, now, m_borrower)) {
         const SerialRequest &r = m_requests.at(indexOf(answered));
         notes << Note { Note::Ended, r.user, answered, QByteArray(), SerialLink::Answered, true, QString() };
     }
@@ -478,7 +477,9 @@ void SerialLine::expire(qint64 now, QList<Note> &notes)
             continue;
         r.state = SerialRequest::Expired;
         r.endedAt = now;
-        notes << Note { Note::Ended, r.user, r.id, QByteArray(), SerialLink::Expired, true, QString() };
+        // A reply that may have been its own came within its wait: its fate is unknown.
+        notes << Note { Note::Ended, r.user, r.id, QByteArray(),
+            r.contested ? SerialLink::Unconfirmed : SerialLink::Expired, true, QString() };
     }
 }
 
@@ -549,10 +550,36 @@ bool SerialLine::mayGo(int index, qint64 now) const
                 return false;
         }
         return true;
+    case SerialRequest::Framed:
+        // Its page's pace: it goes as written, unless its reply could not be told from that of
+        // another request of its key still awaited, or one of its key waits before it.
+        return lease < 0 && !framedHeld(r, index, now);
     default:
-        // Framed and streaming requests keep their pages' pace: their replies say whose they are.
+        // Streaming requests await nothing.
         return lease < 0;
     }
+}
+
+bool SerialLine::framedHeld(const SerialRequest &r, int index, qint64 now) const
+{
+    for (int j = 0; j < m_requests.size(); ++j) {
+        const SerialRequest &q = m_requests.at(j);
+        if (j != index && (q.holdsBack(r, now) || (j < index && q.state == SerialRequest::Queued && q.sameKey(r))))
+            return true;
+    }
+    return false;
+}
+
+bool SerialLine::wouldWait(const SerialLink *link, const QByteArray &bytes) const
+{
+    const SerialUserInfo *u = infoOf(link->id());
+    if (!u || !u->present || u->kind != SerialRequest::Framed)
+        return false;
+    SerialRequest r;
+    r.kind = SerialRequest::Framed;
+    r.bytes = bytes;
+    r.readKey(u->namedBytes);
+    return framedHeld(r, -1, m_clock->now());
 }
 
 void SerialLine::sendQueued(qint64 now, QList<Note> &notes)

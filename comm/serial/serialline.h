@@ -33,7 +33,9 @@ class SerialLink;
 //
 // When a request may go is one rule (mayGo). Nothing of the pages goes while a lease is waiting
 // or active. A framed or streaming request goes as its user writes it: its page keeps its own
-// pace, and a plug frame says whose it is. A turn-taking request goes in the order asked, once
+// pace, and a plug frame says whose it is; only a framed request whose reply could not be told
+// from that of another request of its key still awaited waits for it (its page asks wouldWait
+// first and keeps it meanwhile). A turn-taking request goes in the order asked, once
 // the turn-taking requests that went before let it (SerialRequest::letsGo): a reply that names
 // nothing is only ever its own user's. The lease goes once no page reply can still come; while it
 // is active only the borrower's writes go. A turn-taking user's newer request stands in for its
@@ -85,6 +87,9 @@ public:
     void updateUser(SerialLink *link);
     // Whether a request of link waits or is awaited.
     bool hasPending(const SerialLink *link) const;
+    // Whether a plug frame request of link in bytes would wait now: another of its key but other
+    // bytes is awaited (their replies could not be told apart), or one of its key waits.
+    bool wouldWait(const SerialLink *link, const QByteArray &bytes) const;
 
     // Counted: the port comes back when every lender has taken it back. While it is lent the
     // pages' requests wait, and the borrower's go through borrowChannel().
@@ -133,6 +138,8 @@ private:
     void takeBorrowed(qint64 now);
     // The one rule of when a waiting request may go.
     bool mayGo(int index, qint64 now) const;
+    // A plug frame request r (at index, -1: not yet handed over) is held back by another.
+    bool framedHeld(const SerialRequest &r, int index, qint64 now) const;
     void sendQueued(qint64 now, QList<Note> &notes);
     bool transmit(int index, qint64 now, QList<Note> &notes);
     void endUnsent(int index, SerialRequest::State state, qint64 now, QList<Note> &notes);

@@ -139,6 +139,16 @@ void SerialLink::setClaim(quint8 type, FrameClaim claim)
     m_claim = claim;
 }
 
+void SerialLink::setNamedBytes(NamedBytes namedBytes)
+{
+    m_namedBytes = namedBytes;
+}
+
+bool SerialLink::wouldWait(const QByteArray &bytes) const
+{
+    return m_line && m_line->wouldWait(this, bytes);
+}
+
 void SerialLink::setSubModule(quint64 key, const QString &name)
 {
     m_subModule = key;
@@ -206,7 +216,7 @@ SerialUserInfo SerialLink::info() const
     info.kind = m_claim ? SerialRequest::Framed : m_streaming ? SerialRequest::Stream : SerialRequest::Turn;
     info.frameType = m_frameType;
     info.claim = m_claim;
-    info.selectorEchoed = m_selectorEchoed;
+    info.namedBytes = m_namedBytes;
     info.subModule = m_subModule;
     info.subModuleName = m_subModuleName;
     info.shape = m_shape;

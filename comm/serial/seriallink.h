@@ -35,7 +35,7 @@ class SerialLink : public QObject
 {
     Q_OBJECT
 public:
-    enum Outcome { Answered, Expired, Withdrawn, Replaced, Abandoned, Failed };
+    enum Outcome { Answered, Expired, Unconfirmed, Withdrawn, Replaced, Abandoned, Failed };
     Q_ENUM(Outcome)
 
     static constexpr int defaultMaxBuffer = 64 * 1024;
@@ -43,7 +43,6 @@ public:
     // A framed user's request is awaited this long unless its user says otherwise: an IO-Link
     // master may take its time over a device's parameters.
     static constexpr int defaultFrameWaitMs = 2000;
-
 
     explicit SerialLink(QObject *parent = nullptr);
     ~SerialLink() override;
@@ -74,9 +73,10 @@ public:
     // The sub-module a framed user speaks for (0: none named), and its name as the user sees it:
     // one sub-module of a frame type is served on a line at a time.
     void setSubModule(quint64 key, const QString &name);
-    // Whether its replies carry its request's first payload byte (a channel or a port) where a
-    // frame's first payload byte is; by default they do.
-    void setSelectorEchoed(bool echoed) { m_selectorEchoed = echoed; }
+    // How many of a request's first payload bytes its replies carry back, by command (a channel,
+    // a port, a port and a row): what a reply names of the request it answers. By default the
+    // first one.
+    void setNamedBytes(NamedBytes namedBytes);
     // Makes this a streaming user: its requests await no reply.
     void setStreaming(bool streaming) { m_streaming = streaming; }
     // Without a cutter every read is handed on as it came.
@@ -108,6 +108,10 @@ public:
 
     // A request of this link waits or is awaited.
     bool isWaiting() const;
+    // A plug frame request in bytes would wait now: another of its key but other bytes is still
+    // awaited, whose reply could not be told from its own. A page that keeps its own pace keeps
+    // such a request until it may go.
+    bool wouldWait(const QByteArray &bytes) const;
     // The port is lent to a blocking user (a scan or a download); requests wait until it is back.
     bool isPaused() const;
 
@@ -124,7 +128,9 @@ signals:
     void requestSent(const QByteArray &bytes);
     void requestLeft(quint64 id);
     // What became of a request: answered, expired (unanswered within its wait, or kept back by
-    // this link's own unanswered request until a newer one stood in for it), withdrawn (it never
+    // this link's own unanswered request until a newer one stood in for it), unconfirmed (a
+    // reply came within its wait that may have been an earlier request's of its key, and none
+    // that is surely its own), withdrawn (it never
     // went out: reason says why), replaced (a newer one of this link stands in for it while
     // another user's request held it back), failed (reason says why); sent tells whether it had
     // gone out.
@@ -154,7 +160,7 @@ private:
     quint8 m_frameType = 0;
     quint64 m_subModule = 0;
     QString m_subModuleName;
-    bool m_selectorEchoed = true;
+    NamedBytes m_namedBytes = nullptr;
     bool m_streaming = false;
     FrameCutter m_cutter;
     SerialReplyShape m_shape;

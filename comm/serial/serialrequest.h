@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+// How many leading payload bytes of a request of command its replies carry back (a channel, a
+// port, a port and a row): what a reply names of the request it answers.
+using NamedBytes = int (*)(int command);
+
 // What a reply of a user whose replies name nothing looks like: its size from its head 0xA5
 // through its end byte 0x5A (0: not known), whether a 16-bit check sits before the end byte,
 // and the bytes every reply begins with.
@@ -11,8 +15,8 @@ struct SerialReplyShape
 {
     int size = 0;
     // Checked replies (an I/O image): one of the whole size whose check fails is still its
-    // module's (its page refuses it), and a shorter one ending at an end byte whose check holds
-    // is a module that sent less than its whole image.
+    // module's (its page refuses it), and one of another size ending at an end byte whose check
+    // holds is a module whose image is not the one its page lists.
     bool checked = true;
     QByteArray head = QByteArray(1, char(0xA5));
 
@@ -29,8 +33,9 @@ struct SerialReplyShape
 //   queued -> withdrawn (its user let go before it went out, or a newer one stands in for it)
 //   sent   -> abandoned (its user let go after it went out: its late reply is known and dropped)
 //   queued or sent -> failed (the port gone, taken or closed)
-// A request that went out stays owed its reply for lateMs, until a reply is taken for it or for
-// a later request that reads the same.
+// An expired request may have been contested: a reply came within its wait that may have been
+// an earlier request's, so its fate is unknown. A request that went out stays owed its reply for
+// lateMs, until a reply settles it (see SerialMatch).
 //
 // The lease of a scan or a download is a request too: it goes once no page reply can still
 // come, and nothing of the pages goes while it is queued or active. The borrower's own writes
@@ -62,19 +67,22 @@ struct SerialRequest
     qint64 replyFrom = 0;
     // When it was answered, or its fate otherwise known.
     qint64 endedAt = -1;
-    // A reply was taken for it, or for a later request that reads the same: none of its own can
-    // come.
+    // A reply was counted as its own, or was taken for a later request of its user: none of its
+    // own can come. A plug frame answers every identical request before it but is counted as the
+    // oldest one's own only: the replies to the others may still come, and are theirs.
     bool settled = false;
     // Turn-taking, reply of no known size: when its reply last got bytes (-1: not begun).
     qint64 replyLastAt = -1;
 
-    // What the reply to a plug frame request reads back: its type, command and first payload
-    // byte (a channel or port, where its user's replies echo it).
+    // What the reply to a plug frame request names of it: its type, its command and the first
+    // payload bytes the reply carries back from it (a channel, a port, a port and a row).
     bool keyed = false;
-    bool echoed = true;
     quint8 type = 0;
     quint8 command = 0;
-    int selector = -1;
+    QByteArray named;
+    // A reply came within its wait that may have been an earlier request's of its key but other
+    // bytes: should no reply of its own follow, its fate is unknown.
+    bool contested = false;
 
     // Turn-taking: what its reply looks like, as its user said when it asked.
     SerialReplyShape shape;
@@ -96,8 +104,8 @@ struct SerialRequest
     // A reply of its own may still come.
     bool owed(qint64 now) const
     {
-        return (kind == Framed || kind == Turn) && sentAt >= 0 && !settled && state != Answered
-            && state != Withdrawn && state != Failed && now < sentAt + lateMs;
+        return (kind == Framed || kind == Turn) && sentAt >= 0 && !settled && state != Withdrawn && state != Failed
+            && now < sentAt + lateMs;
     }
     // Its reply of no known size has begun and its bytes keep coming.
     bool runsOn(qint64 now) const { return replyLastAt >= 0 && now - replyLastAt < quietMs; }
@@ -124,13 +132,23 @@ struct SerialRequest
     bool sameKey(const SerialRequest &o) const
     {
         return kind == Framed && o.kind == Framed && keyed && o.keyed && type == o.type && command == o.command
-            && (!echoed || !o.echoed || selector == o.selector);
+            && named == o.named;
+    }
+    // Whether a plug frame (head first, without its end byte) names this request as what it
+    // answers.
+    bool namedBy(const QByteArray &frame) const;
+    // A framed request of the same key but other bytes is still awaited: the two replies could
+    // not be told apart, so o waits until this one is settled or its wait is over.
+    bool holdsBack(const SerialRequest &o, qint64 now) const
+    {
+        return sameKey(o) && bytes != o.bytes && !settled && inFlight(now);
     }
     // A reply of its own may still come: a scan or a download waits for it.
     bool keepsTheLine(qint64 now) const { return owed(now) || inFlight(now) || holdsTurn(now); }
 
-    // Reads the key from a request as it goes on the wire (behind its prefix byte).
-    void readKey();
+    // Reads the key from a request as it goes on the wire (behind its prefix byte); null
+    // namedBytes: its replies carry back its first payload byte.
+    void readKey(NamedBytes namedBytes);
 };
 
 #endif

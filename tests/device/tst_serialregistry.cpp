@@ -429,9 +429,9 @@ private slots:
         }
     }
 
-    // Bytes that begin like a frame are held back only while a user awaits such a frame: a poll
-    // whose reply looks like a weighing frame's head gets it at once when the weighing user has
-    // nothing outstanding, and once that user's request is no longer awaited when it has.
+    // Bytes that begin like a frame are held back only while more of it may still come, whether
+    // or not a user awaits such a frame: a poll whose reply looks like a weighing frame's head
+    // gets it though a weighing request is still awaited.
     void bytesAreHeldOnlyForAnAwaitedFrame_data()
     {
         QTest::addColumn<bool>("weighingAsked");
@@ -450,6 +450,7 @@ private slots:
         SerialLink poll;
         SerialLink weighing;
         weighing.setClaim(PlugFrame::typeWeigh, &WeighCodec::panelReplySize);
+        weighing.setReplyWait(60000);
         poll.setReplyWait(100);
         QSignalSpy polled(&poll, &SerialLink::frameReceived);
         QVERIFY(poll.open(peer.portName()));
@@ -462,12 +463,10 @@ private slots:
         TestSupport::LoopTicks ticks(100);
         QVERIFY(poll.write("P"));
         QTRY_COMPARE_WITH_TIMEOUT(framesOf(polled).join(), looksLikeFrame, 10000);
-        // Held while the weighing request was awaited: not before it ended unanswered. Otherwise
-        // only while more may still come, a moment in the loop's own periods.
-        if (weighingAsked)
-            QCOMPARE(weighingEnded.count(), 1);
-        else
-            QVERIFY2(ticks.count() < 10, QByteArray::number(ticks.count()));
+        // Held only while more may still come, a moment in the loop's own periods: the weighing
+        // request is still awaited.
+        QCOMPARE(weighingEnded.count(), 0);
+        QVERIFY2(ticks.count() < 10, QByteArray::number(ticks.count()));
     }
 
     // A frame of a type the program speaks that no user of the line takes reaches nobody, not

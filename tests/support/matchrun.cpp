@@ -78,8 +78,7 @@ void MatchRun::run(qint64 now)
         case SerialMatch::Step::Wait:
             break;
         }
-        if (step.answers)
-            m_outcome.answered << step.answers;
+        m_outcome.answered << step.answers;
         SerialMatch::apply(m_requests, step, now, m_borrower);
         m_rx.remove(0, step.take);
         m_rxAt += step.take;
@@ -232,7 +231,10 @@ SerialUserInfo framedUser(quint64 id, quint8 type, FrameClaim claim, quint64 sub
     u.frameType = type;
     u.claim = claim;
     u.subModule = subModule;
-    u.selectorEchoed = echoed;
+    if (!echoed)
+        u.namedBytes = [](int) { return 0; };
+    else if (type == SerialFrame::ioLinkType)
+        u.namedBytes = &IoLink_Module::namedReplyBytes;
     return u;
 }
 
@@ -306,7 +308,6 @@ void makeContext(MatchCase &c, Random &random)
         r.sentOrder = ++order;
         r.state = u.present ? (c.now < r.sentAt + waitMs ? SerialRequest::Sent : SerialRequest::Expired)
                             : SerialRequest::Abandoned;
-        r.echoed = u.selectorEchoed;
         r.shape = u.shape;
         // Sent after some of these bytes had come.
         r.replyFrom = chance(random, 10) ? firstByte + pick(random, 40) : firstByte - 1;
@@ -315,7 +316,7 @@ void makeContext(MatchCase &c, Random &random)
             r.settled = true;
         }
         if (r.kind == SerialRequest::Framed)
-            r.readKey();
+            r.readKey(u.namedBytes);
         c.requests << r;
         return &c.requests.last();
     };

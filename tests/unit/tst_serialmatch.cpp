@@ -79,7 +79,7 @@ SerialRequest sent(quint64 id, quint64 user, SerialRequest::Kind kind, const QBy
     r.sentAt = sentAt;
     r.sentOrder = sentOrder;
     if (kind == SerialRequest::Framed)
-        r.readKey();
+        r.readKey(nullptr);
     return r;
 }
 
@@ -208,10 +208,14 @@ private slots:
         QTest::newRow("a cut frame just come")
             << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7) << t0 - 20
             << qint64(0) << int(Step::Wait) << 0 << nobody << quint64(0);
-        QTest::newRow("a cut frame while a request of its type is awaited")
+        // Past its hold a cut frame is loose, though a request it could answer is awaited.
+        QTest::newRow("a cut frame stalled past its hold while a request of its type is awaited")
             << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest> { weighPoll(10, 1, t0 - 50, 1) }
-            << reply.left(7) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Wait) << 0 << nobody
+            << reply.left(7) << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 7 << nobody
             << quint64(0);
+        QTest::newRow("a cut frame within its hold")
+            << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7)
+            << t0 - SerialMatch::holdMs + 10 << qint64(0) << int(Step::Wait) << 0 << nobody << quint64(0);
         QTest::newRow("a cut frame nothing followed and nobody awaits")
             << QVector<SerialUserInfo> { weighing(1) } << QVector<SerialRequest>() << reply.left(7)
             << t0 - SerialMatch::holdMs - 10 << qint64(0) << int(Step::Bytes) << 7 << nobody << quint64(0);
@@ -355,7 +359,7 @@ private slots:
                 : step.user            ? QList<quint64> { step.user }
                                        : QList<quint64>(),
             "users_");
-        QTEST(step.answers, "answers");
+        QTEST(step.answers.value(0), "answers");
         // What it takes is what it hands on: a frame without its end byte.
         if (step.kind != Step::Wait)
             QVERIFY(rx.startsWith(step.bytes));

@@ -400,11 +400,13 @@ void SimPage::makeLink()
         link->setClaim(
             WeighCodec::frameType, kind == Weighing ? &WeighCodec::panelReplySize : &WeighCodec::factoryReplySize);
         link->setSubModule(quint64(subModule), QStringLiteral("WEIGH-%1").arg(subModule));
-        link->setSelectorEchoed(kind == Weighing);
+        if (kind == Factory)
+            link->setNamedBytes([](int) { return 0; });
         link->setReplyWait(weighPollWaitMs);
         break;
     case IoLinkPage:
         link->setClaim(PlugFrame::typeIoLink, &IoLink_Module::claimReply);
+        link->setNamedBytes(&IoLink_Module::namedReplyBytes);
         break;
     case IoMonitor:
         link->setReplyWait(ioMonitorWaitMs);
@@ -616,7 +618,10 @@ void SimPage::weighTick()
     // A scan or a download has the port: nothing goes out, and no silence is the module's.
     if (m_schedule->paused())
         return;
-    const bool queued = !m_sendQueue.isEmpty();
+    // As the page does: a command whose reply could not be told from one still awaited waits,
+    // and the tick polls meanwhile.
+    const bool queued
+        = !m_sendQueue.isEmpty() && !m_link->wouldWait(char(PlugFrame::requestPrefix) + m_sendQueue.first());
     const QByteArray frame = queued ? m_sendQueue.first() : pollFrame();
     const bool isCommand = queued && frame != pollFrame();
     const quint64 generation = m_generation;
@@ -637,6 +642,8 @@ void SimPage::ioLinkTick()
         return;
     if (m_sendQueue.isEmpty())
         m_sendQueue << pollFrame();
+    if (m_link->wouldWait(char(PlugFrame::requestPrefix) + m_sendQueue.first()))
+        return;
     const QByteArray frame = m_sendQueue.takeFirst();
     handed(frame, send(frame, 0));
 }
@@ -873,12 +880,11 @@ void SimPage::showFrame(const QByteArray &frame)
     const quint8 command = quint8(frame.at(2));
     const quint32 answer = m_answerKey;
     m_answerKey = 0;
-    // The word a command ended with: its reply.
+    // The word a command ended with: its reply, which answers every identical one before it.
     for (Command &c : commands) {
         if (c.replyDue && c.command == command) {
             c.replyDue = false;
             c.worded = true;
-            break;
         }
     }
     showValue(tag, frame, answer);
@@ -919,7 +925,8 @@ void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
     if (!said) {
         // Asked for nothing: only the curves take what their module sends by itself.
         if (kind == IoMonitor)
-            m_schedule->violation(QStringLiteral("the %1 showed %2 and no request of it was answered").arg(name(), bytes));
+            m_schedule->violation(
+                QStringLiteral("the %1 showed %2 and no request of it was answered").arg(name(), bytes));
         return;
     }
     if (v.askedAt == said->sentAt)
@@ -1498,8 +1505,8 @@ void Schedule::checkShownInTime()
                 continue;
             bool inSession = false;
             for (const Session &session : qAsConst(page->sessions)) {
-                inSession = inSession
-                    || (session.from <= s.firstAt && (session.to < 0 || s.lastAt + slack <= session.to));
+                inSession
+                    = inSession || (session.from <= s.firstAt && (session.to < 0 || s.lastAt + slack <= session.to));
             }
             bool lent = false;
             for (const Lease &l : qAsConst(leases))
@@ -1731,7 +1738,8 @@ bool Schedule::run(QString *failure)
     }
     if (tracing) {
         for (const SimCoupler::Sent &s : coupler.sent())
-            qInfo().noquote() << s.firstAt - start << "coupler" << int(s.module) << s.bytes.toHex(' ') << "asked" << s.askedAt - start << (s.copy ? "copy" : "");
+            qInfo().noquote() << s.firstAt - start << "coupler" << int(s.module) << s.bytes.toHex(' ') << "asked"
+                              << s.askedAt - start << (s.copy ? "copy" : "");
         for (const SerialRequest &r : sim.line->requests())
             qInfo() << "kept" << r.id << r.user << int(r.state) << r.sentAt - start;
     }
