@@ -156,6 +156,7 @@ void weighing_Factory_calibForm::resetPage()
     // Put away by the user, the page has no link and nothing wrong with one.
     showProblem(QString());
     showCommandProblem(QString());
+    forgetLink();
 }
 
 void weighing_Factory_calibForm::hideEvent(QHideEvent *event)

@@ -76,6 +76,8 @@ protected:
     // Queues a command the user gave, unless the link is down after the page had linked: then it
     // is said not sent at once.
     void queueCommand(const QByteArray &frame);
+    // Put away by the user: the page starts afresh, its queue waiting for the next link.
+    void forgetLink() { m_everLinked = false; }
     // Where the page says what went wrong with its link and its commands; made by the page with
     // its form.
     void setProblemLabel(QLabel *label);
@@ -127,7 +129,7 @@ private:
     QString m_problem;
     // Another sub-module of the kind holds the line.
     bool m_refused = false;
-    // The page has linked since it was made: its queue no longer waits for a link.
+    // The page has linked since it was made or put away: its queue no longer waits for a link.
     bool m_everLinked = false;
     // The commands handed to the line and not yet ended, by request id.
     QHash<quint64, QByteArray> m_commands;

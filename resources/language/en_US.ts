@@ -818,6 +818,10 @@ Information</translation>
         <source>连接已断开，未收到应答</source>
         <translation>the link was closed before an answer came</translation>
     </message>
+    <message>
+        <source>连接已断开，请求未发出</source>
+        <translation>The link is down; the request was not sent</translation>
+    </message>
 </context>
 <context>
     <name>Weigh_Form</name>
@@ -864,6 +868,18 @@ Information</translation>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>通道%1完成校准</source>
+        <translation>Channel %1: finishing the calibration</translation>
+    </message>
+    <message>
+        <source>通道%1校准点</source>
+        <translation>Channel %1: the calibration point</translation>
+    </message>
+    <message>
+        <source>%1：无法确认模块是否收到，收到的应答可能属于之前的请求</source>
+        <translation>%1: cannot tell whether the module got it; the answer that came may belong to an earlier request</translation>
+    </message>
 </context>
 <context>
     <name>weighingconfig</name>
@@ -906,6 +922,46 @@ Information</translation>
     <message>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>无法确认去皮/清皮是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether taring/clearing the tare was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认清零设置是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether the zero setting was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认设置采用参数是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether setting the parameters was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认设置零点校准是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether the zero calibration was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认免标定标定是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether the calibration without weights was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认保存标定1是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether saving calibration 1 was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认保存标定2是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether saving calibration 2 was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认保存标定3是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether saving calibration 3 was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认保存标定4是否执行：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether saving calibration 4 was carried out: the answer that came may belong to an earlier one of the same command</translation>
+    </message>
+    <message>
+        <source>无法确认标定是否完成：收到的应答可能属于之前的同一命令</source>
+        <translation>Cannot tell whether the calibration finished: the answer that came may belong to an earlier one of the same command</translation>
     </message>
 </context>
 <context>
@@ -1737,6 +1793,10 @@ Information</translation>
     <message>
         <source>串口%1正被扫描或下载使用，数值暂停更新</source>
         <translation>Serial port %1 is in use by a scan or a download; the values are on hold</translation>
+    </message>
+    <message>
+        <source>无法确认IO-Link主站是否执行：收到的应答可能属于之前的同类请求</source>
+        <translation>Cannot tell whether the IO-Link master carried it out: the answer that came may belong to an earlier request of its kind</translation>
     </message>
 </context>
 <context>

@@ -743,6 +743,47 @@ private slots:
         QCOMPARE(shown - QSet<QString> { QString() }, QSet<QString> { final });
     }
 
+    // The master saves every row, but one of its answers is lost on the line: the row whose
+    // answer was lost says so, and every other row says saved. No row takes another's word.
+    void saveWithALostAnswer_data()
+    {
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("first answer lost") << 1 << 0;
+        QTest::newRow("middle answer lost") << 5 << 0;
+        QTest::newRow("middle answer lost, master 300 ms late") << 5 << 300;
+        QTest::newRow("last answer lost") << 20 << 0;
+    }
+    void saveWithALostAnswer()
+    {
+        QFETCH(int, lost);
+        QFETCH(int, delayMs);
+        master();
+        IoLinkParamFrame_Ctrl *frame = paramFrame(2);
+        IoLink_Module *link = IoLink_Module::existingInstance();
+        QVERIFY(link);
+        link->sendCommand(IOLINK_GET_PORT, hex("02"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->requests().size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(link->uart && !link->uart->isWaiting(), 5000);
+        FakeMisbehaviour misbehaviour;
+        misbehaviour.delayMs = delayMs;
+        misbehaviour.dropAnswers = { lost };
+        m_fake->setMisbehaviour(misbehaviour);
+
+        click(frame, "btnSave");
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(*m_fake, IOLINK_SAVE_PARAM).size(), 20, 20000);
+        const QString unanswered = QString("IO-Link主站在%1毫秒内未应答 [red]").arg(link->uart->replyWait());
+        QTRY_COMPARE_WITH_TIMEOUT(resultText(frame, lost - 1), unanswered, 20000);
+        for (int row = 0; row < 20; ++row) {
+            if (row != lost - 1)
+                QTRY_COMPARE_WITH_TIMEOUT(resultText(frame, row), QString("保存成功 [black]"), 20000);
+        }
+        // Nothing else is still to come that could change a word.
+        QTRY_VERIFY_WITH_TIMEOUT(!link->uart->isWaiting(), 10000);
+        for (int row = 0; row < 20; ++row)
+            QCOMPARE(resultText(frame, row), row == lost - 1 ? unanswered : QString("保存成功 [black]"));
+    }
+
     void saveStopsAtTheFirstBadRow()
     {
         PromptRecorder prompts;

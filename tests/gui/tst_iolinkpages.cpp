@@ -813,6 +813,75 @@ private slots:
         QCOMPARE(text(frame, "labelvendorid"), QString("0123"));
     }
 
+    // Identical requests flow while the master loses a run of answers, or falls silent a while
+    // and then answers every request at once. Replies to identical requests are interchangeable:
+    // once its answers come again, every request still within its wait is answered, so no
+    // failure is said from then on and the note calls the values live and keeps to it.
+    void answersAgainAfterLosses_data()
+    {
+        QTest::addColumn<QList<int>>("lost");
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("eight answers lost in a row") << QList<int> { 1, 2, 3, 4, 5, 6, 7, 8 } << 0;
+        QTest::newRow("silent 3.5 s, then every answer at once") << QList<int>() << 3500;
+    }
+    void answersAgainAfterLosses()
+    {
+        QFETCH(QList<int>, lost);
+        QFETCH(int, holdMs);
+        SerialAdapter adapter;
+        QVERIFY(adapter.isPlugged());
+        auto fake = std::make_shared<FakeIoLinkMaster>();
+        Info i;
+        i.vendor = 0x0123;
+        fake->setDeviceInfo(3, deviceInfo(3, i));
+        adapter.addDevice(fake);
+        auto m = master(adapter.portName());
+        submodule *sub = m->submodules.first();
+        sub->setLanguage(0);
+        auto *info = pageOf<IoLinkInfoForm>(sub);
+        auto *note = TestSupport::child<QLabel>(info, "label_iolink");
+        info->show();
+        auto *frame = panel<IoLinkInfoFrame_Ctrl>(info, "InfoCtrl_3");
+        QTRY_COMPARE_WITH_TIMEOUT(text(frame, "labelvendorid"), QString("0123"), 5000);
+        const QString live = QString::fromUtf8("实时数据来自%1").arg(sub->treeName());
+        QCOMPARE(noteText(note), live);
+        auto *events = TestSupport::child<QTextEdit>(frame, "textEditEvent");
+        int failures = 0;
+        connect(events, &QTextEdit::textChanged, this, [&] {
+            if (events->toPlainText().contains(QString::fromUtf8("未应答")))
+                ++failures;
+        });
+        // The panel's own asking, and more of the same as fast as the link takes them.
+        QTimer asker;
+        connect(&asker, &QTimer::timeout, this,
+            [] { IoLink_Module::instance()->sendCommand(IOLINK_GET_DEVICEINFO, QByteArray(1, '\3')); });
+        asker.start(300);
+
+        FakeMisbehaviour misbehaviour;
+        misbehaviour.dropAnswers = lost;
+        misbehaviour.holdMs = holdMs;
+        fake->setMisbehaviour(misbehaviour);
+        QTRY_VERIFY_WITH_TIMEOUT(noteText(note) != live, 10000);
+        QVERIFY(failures >= 1);
+        // Answered again: from here on nothing is said unanswered.
+        QTRY_COMPARE_WITH_TIMEOUT(noteText(note), live, 10000);
+        const int saidBefore = failures;
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (shown.isEmpty() || shown.last() != noteText(note))
+                shown << noteText(note);
+        });
+        watch.start(5);
+        const int asked = fake->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(fake->requests().size() >= asked + 20, 30000);
+        asker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!IoLink_Module::existingInstance()->uart->isWaiting(), 10000);
+        watch.stop();
+        QCOMPARE(failures, saidBefore);
+        QCOMPARE(shown, QStringList { live });
+    }
+
     // A coupler holding two IO-Link masters, which it cannot address apart: the link serves the
     // master whose page is shown, passes to the other one as the user shows its page, and back;
     // each page says whose values the link serves (live only once that master has answered), and

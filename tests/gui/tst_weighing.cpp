@@ -1000,6 +1000,68 @@ private slots:
         QVERIFY(!problem->isVisible());
     }
 
+    // Channel 1's point, then channel 2's; the module takes both, but its answer to channel 1's
+    // is lost. Their replies cannot be told apart, so channel 2's waits for channel 1's wait to
+    // end: channel 1 is said unanswered on its own line. The one answer that came may still have
+    // been channel 1's, late: channel 2 says its fate is unknown, never that it failed.
+    void factoryPointAnswerLost()
+    {
+        TestSupport::ScaleOnPeer scale(true);
+        QVERIFY(scale.peer.isOpen());
+        auto *problem = child<QLabel>(scale.page.get(), "label_problem");
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
+        const auto points = [&scale] {
+            QList<int> channels;
+            for (const FakeWeighing::Request &r : scale.device->requests()) {
+                if (r.command == WEIGH_FACTORY_POINT)
+                    channels << quint8(r.payload.at(0));
+            }
+            return channels;
+        };
+        scale.device->setUnanswered(WEIGH_FACTORY_POINT);
+        child<QPushButton>(scale.page.get(), "pushButtonch1_0V")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(points(), QList<int> { 0 }, 5000);
+        scale.device->setUnanswered(-1);
+        child<QPushButton>(scale.page.get(), "pushButton2_0V")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(points(), (QList<int> { 0, 1 }), 10000);
+        const QString lost = QString::fromUtf8("通道1校准点发送失败：模块在2000毫秒内未应答");
+        const QString unknown = QString::fromUtf8("通道2校准点：无法确认模块是否收到，收到的应答可能属于之前的请求");
+        QTRY_COMPARE_WITH_TIMEOUT(problem->text(), lost + '\n' + unknown, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scale.page->uart->isWaiting(), 10000);
+        QCOMPARE(problem->text(), lost + '\n' + unknown);
+        QCOMPARE(scale.button->text(), QString::fromUtf8("连接成功"));
+    }
+
+    // A point clicked while the page shows the loss of its link is not kept for a later link:
+    // the page says at once, on the point's own line, that it was not sent, and the module never
+    // gets it, not even at the next link.
+    void factoryPointAfterTheLoss()
+    {
+        TestSupport::ScaleOnPeer scale(true);
+        QVERIFY(scale.peer.isOpen());
+        auto *problem = child<QLabel>(scale.page.get(), "label_problem");
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
+        FakeMisbehaviour silent;
+        silent.silent = true;
+        scale.device->setMisbehaviour(silent);
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("重新连接"), 10000);
+        const QString loss = QString::fromUtf8("串口%1上的模块无应答").arg(scale.peer.portName());
+        QCOMPARE(problem->text(), loss);
+
+        child<QPushButton>(scale.page.get(), "pushButtonch1_0V")->click();
+        QCOMPARE(problem->text(), QString::fromUtf8("通道1校准点发送失败：连接已断开，请求未发出") + '\n' + loss);
+        QVERIFY(scale.page->sendQueue.isEmpty());
+
+        scale.device->setMisbehaviour(FakeMisbehaviour());
+        scale.button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(scale.button->text(), QString::fromUtf8("连接成功"), 5000);
+        const int asked = scale.device->requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(scale.device->requests().size() >= asked + 5, 5000);
+        QVERIFY(!scale.device->asked(WEIGH_FACTORY_POINT));
+    }
+
     // The fake's raw values move from one answer to the next and, shown by the real page, stay
     // within their swing and inside the 32 bits the page shows, even next to either end.
     void factoryRawValuesMove_data()
