@@ -813,21 +813,20 @@ private slots:
         QCOMPARE(text(frame, "labelvendorid"), QString("0123"));
     }
 
-    // Identical requests flow while the master loses a run of answers, or falls silent a while
-    // and then answers every request at once. Replies to identical requests are interchangeable:
-    // once its answers come again, every request still within its wait is answered, so no
-    // failure is said from then on and the note calls the values live and keeps to it.
+    // Identical requests flow while the master loses every answer, or holds them all back, until
+    // the panel has said one unanswered; then it answers again, or sends every held answer at
+    // once. Replies to identical requests are interchangeable: once its answers come, every
+    // request still within its wait is answered, so no failure is said from then on and the
+    // note calls the values live and keeps to it.
     void answersAgainAfterLosses_data()
     {
-        QTest::addColumn<QList<int>>("lost");
-        QTest::addColumn<int>("holdMs");
-        QTest::newRow("eight answers lost in a row") << QList<int> { 1, 2, 3, 4, 5, 6, 7, 8 } << 0;
-        QTest::newRow("silent 3.5 s, then every answer at once") << QList<int>() << 3500;
+        QTest::addColumn<bool>("burst");
+        QTest::newRow("answers lost, then answering again") << false;
+        QTest::newRow("answers held back, then all at once") << true;
     }
     void answersAgainAfterLosses()
     {
-        QFETCH(QList<int>, lost);
-        QFETCH(int, holdMs);
+        QFETCH(bool, burst);
         SerialAdapter adapter;
         QVERIFY(adapter.isPlugged());
         auto fake = std::make_shared<FakeIoLinkMaster>();
@@ -858,11 +857,17 @@ private slots:
         asker.start(300);
 
         FakeMisbehaviour misbehaviour;
-        misbehaviour.dropAnswers = lost;
-        misbehaviour.holdMs = holdMs;
+        if (burst)
+            misbehaviour.holdMs = 3600000;
+        else
+            misbehaviour.silent = true;
         fake->setMisbehaviour(misbehaviour);
         QTRY_VERIFY_WITH_TIMEOUT(noteText(note) != live, 10000);
-        QVERIFY(failures >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(failures >= 1, 10000);
+        if (burst)
+            adapter.peer()->endHold();
+        else
+            fake->setMisbehaviour(FakeMisbehaviour());
         // Answered again: from here on nothing is said unanswered.
         QTRY_COMPARE_WITH_TIMEOUT(noteText(note), live, 10000);
         const int saidBefore = failures;

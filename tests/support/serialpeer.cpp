@@ -246,6 +246,23 @@ void SerialPeer::setReadingPaused(bool paused)
     wake();
 }
 
+void SerialPeer::endHold()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const qint64 now = nowMs();
+        for (const std::shared_ptr<Device> &device : qAsConst(m_devices)) {
+            std::lock_guard<std::mutex> deviceLock(device->m_deviceMutex);
+            device->m_misbehaviour.holdMs = 0;
+            device->m_busyUntilMs = std::min(device->m_busyUntilMs, now);
+        }
+        m_busyUntilMs = std::min(m_busyUntilMs, now);
+        for (Outgoing &o : m_outgoing)
+            o.dueMs = std::min(o.dueMs, now);
+    }
+    wake();
+}
+
 bool SerialPeer::waitForPortInput(int timeoutMs) const
 {
     if (m_slave < 0)

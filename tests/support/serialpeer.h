@@ -121,6 +121,9 @@ public:
     void send(const Reply &reply);
     // While paused the peer reads nothing, so the port's output backs up like a stalled link.
     void setReadingPaused(bool paused);
+    // Serial devices: the hold (FakeMisbehaviour::holdMs) is over now, and every answer waiting to
+    // go out goes at once, in order.
+    void endHold();
     // Waits until bytes sent to the port wait there to be read (useful before the port opens).
     bool waitForPortInput(int timeoutMs = 5000) const;
     // Ends every repeating reply and drops answers not yet sent.
