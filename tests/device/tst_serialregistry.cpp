@@ -3,6 +3,7 @@
 #include "modulebase.h"
 #include "plugframe.h"
 #include "plugrequest.h"
+#include "serialborrow.h"
 #include "serialfault.h"
 #include "serialframe.h"
 #include "serialline.h"
@@ -78,6 +79,15 @@ FrameClaim portClaim(int port)
 QByteArray headed(const char *text)
 {
     return QByteArray(1, char(SerialFrame::head)) + text;
+}
+
+// A turn-taking page's checked reply (an I/O image) of imageBytes bytes, each of them fill.
+QByteArray checkedReply(int imageBytes, char fill)
+{
+    QByteArray reply = QByteArray::fromHex("a5") + char(imageBytes >> 8) + char(imageBytes & 0xFF);
+    reply += QByteArray(imageBytes, fill);
+    const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
+    return reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
 }
 
 QList<QByteArray> framesOf(const QSignalSpy &spy)
@@ -1235,6 +1245,130 @@ private slots:
         QCOMPARE(info.count(), 1);
         // Closed after the scan and given back.
         QVERIFY(!registry().isHeld(peer.portName()));
+    }
+
+    // A port that fails ends the wait for every reply to what went out on it, also for a request
+    // whose own wait was over but whose reply might still have come late: on the port opened
+    // again, a reply answers only what was asked there, and neither a turn-taking page nor a scan
+    // waits for what was asked before the loss.
+    void lossEndsTheWaitForWhatWentOut_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("its page asks again") << QString("own");
+        QTest::newRow("another page of its shape asks") << QString("other");
+        QTest::newRow("a scan borrows the port") << QString("scan");
+    }
+    void lossEndsTheWaitForWhatWentOut()
+    {
+        QFETCH(QString, next);
+        const QByteArray reply = checkedReply(12, '\x11');
+        SimLine sim;
+        QByteArray written;
+        sim.port->onWrite = [&written](const QByteArray &bytes) { written += bytes; };
+        // Two pages whose replies look alike (an I/O page and another view of the same image).
+        SerialLink pages[2];
+        QList<QPair<quint64, SerialLink::Outcome>> ended[2];
+        QList<QByteArray> got[2];
+        for (int i = 0; i < 2; ++i) {
+            pages[i].setReplySize(reply.size());
+            pages[i].setReplyWait(100);
+            connect(&pages[i], &SerialLink::requestEnded, this,
+                [&ended, i](quint64 id, SerialLink::Outcome outcome) { ended[i] << qMakePair(id, outcome); });
+            connect(
+                &pages[i], &SerialLink::frameReceived, this, [&got, i](const QByteArray &bytes) { got[i] << bytes; });
+            QVERIFY(pages[i].join(sim.line.get()));
+        }
+        const qint64 asked = sim.clock.now();
+        const quint64 unanswered = pages[0].send("P");
+        QVERIFY(unanswered);
+        QCOMPARE(written, QByteArray("P"));
+        sim.scheduler.runUntil(asked + 200);
+        QCOMPARE(ended[0], (QList<QPair<quint64, SerialLink::Outcome>> { { unanswered, SerialLink::Expired } }));
+        // The adapter pulled and put back; everything below happens before the late time of the
+        // request asked before is over, when its reply would no longer be awaited anyway.
+        sim.port->unplug();
+        sim.scheduler.runUntil(asked + 300);
+        sim.port->present = true;
+        written.clear();
+        const qint64 lateOver = asked + SerialRequest::lateMs;
+
+        if (next == "scan") {
+            sim.line->lendOut();
+            const std::shared_ptr<SerialBorrow> borrow = sim.line->borrowChannel();
+            QVERIFY(borrow);
+            QString reason;
+            QCOMPARE(borrow->open(&reason, nullptr), SerialBorrow::Through);
+            const quint64 ticket = borrow->post("R\r\n", true);
+            QVERIFY(ticket);
+            sim.scheduler.runUntil(lateOver - 1);
+            QVERIFY(borrow->hasSent(ticket));
+            QCOMPARE(written, QByteArray("R\r\n"));
+            sim.line->takeBack();
+            return;
+        }
+        const int asker = next == "own" ? 0 : 1;
+        ended[asker].clear();
+        const quint64 id = pages[asker].send("Q");
+        QVERIFY(id);
+        QCOMPARE(written, QByteArray("Q"));
+        sim.scheduler.after(10, [&sim, &reply] { sim.port->arrive(reply); });
+        sim.scheduler.runUntil(sim.clock.now() + 50);
+        QVERIFY(sim.clock.now() < lateOver);
+        QCOMPARE(ended[asker], (QList<QPair<quint64, SerialLink::Outcome>> { { id, SerialLink::Answered } }));
+        QCOMPARE(got[asker], QList<QByteArray> { reply });
+        QCOMPARE(got[1 - asker], QList<QByteArray>());
+    }
+
+    // A whole reply nobody asked for (a module's answer sent twice) goes only to the user whose
+    // reply it is by its shape, and to that user only when it takes replies unasked: the
+    // temperature curves window, which takes what its module sends by itself, never gets the I/O
+    // page's image, whether the page is still on the line or let go, and its own frames still
+    // reach it.
+    void unaskedReplyOnlyToItsShape_data()
+    {
+        QTest::addColumn<int>("imageBytes");
+        QTest::addColumn<bool>("pageLetGo");
+        QTest::newRow("an image as long as a curve frame, its page on the line") << 7 << false;
+        QTest::newRow("an image as long as a curve frame, its page gone") << 7 << true;
+        QTest::newRow("a longer image, its page on the line") << 12 << false;
+        QTest::newRow("a shorter image, its page gone") << 4 << true;
+    }
+    void unaskedReplyOnlyToItsShape()
+    {
+        QFETCH(int, imageBytes);
+        QFETCH(bool, pageLetGo);
+        const QByteArray image = checkedReply(imageBytes, '\x21');
+        // Two curves: head, their count, each curve's number and value, end.
+        const QByteArray curveFrame = QByteArray::fromHex("a50200fa000000032c0100005a");
+        SimLine sim;
+        QList<QByteArray> toCurves;
+        QList<QByteArray> toPage;
+        SerialLink curves;
+        SerialLink page;
+        SerialReplyShape shape;
+        shape.size = curveFrame.size();
+        shape.checked = false;
+        shape.head = curveFrame.left(2);
+        curves.setReplyShape(shape);
+        curves.setTakesUnasked(true);
+        page.setReplySize(image.size());
+        page.setReplyWait(100);
+        connect(&curves, &SerialLink::frameReceived, this, [&toCurves](const QByteArray &bytes) { toCurves << bytes; });
+        connect(&page, &SerialLink::frameReceived, this, [&toPage](const QByteArray &bytes) { toPage << bytes; });
+        // The window joins first: of users whose replies are as long, it is looked at first.
+        QVERIFY(curves.join(sim.line.get()));
+        QVERIFY(page.join(sim.line.get()));
+        QVERIFY(page.send("P"));
+        sim.port->arrive(image);
+        QCOMPARE(toPage, QList<QByteArray> { image });
+        if (pageLetGo)
+            page.close();
+        // The module sends its answer again; then the window's module a frame by itself.
+        sim.scheduler.after(20, [&sim, &image] { sim.port->arrive(image); });
+        sim.scheduler.after(40, [&sim, &curveFrame] { sim.port->arrive(curveFrame); });
+        sim.scheduler.runUntil(sim.clock.now() + 100);
+        QCOMPARE(toCurves, QList<QByteArray> { curveFrame });
+        QCOMPARE(toPage, QList<QByteArray> { image });
     }
 
     void workerHoldsWhileOpen()

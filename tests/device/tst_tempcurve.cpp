@@ -4,6 +4,7 @@
 #include "faketempcurve.h"
 #include "formio.h"
 #include "module.h"
+#include "polllink.h"
 #include "promptrecorder.h"
 #include "serialpeer.h"
 #include "tempappdir.h"
@@ -494,6 +495,47 @@ private slots:
         for (const QByteArray &request : peer.requests())
             polls += request.size();
         QCOMPARE(polls, peer.received().size());
+    }
+
+    // Over a COM port the window takes what its module sends by itself as whole frames of the
+    // curves it shows, told by their size and their count: a frame of that size that counts other
+    // curves, or another page's reply of that size, never reaches it; its own frame after them
+    // does.
+    void serialFramesOfItsCountOnly_data()
+    {
+        QTest::addColumn<QByteArray>("stranger");
+        QTest::newRow("an I/O image reply of the frame's size") << serialIoReply(hex("01 02 03 04 05 06 07"));
+        QTest::newRow("a frame of that size counting three curves") << hex("A5 03 00 FA 00 00 00 03 2C 01 00 00 5A");
+    }
+    void serialFramesOfItsCountOnly()
+    {
+        QFETCH(QByteArray, stranger);
+        SerialPeer peer;
+        QVERIFY(peer.isOpen());
+        mod.reset(new module("RVT-C800", "RVT"));
+        mod->connType = modulebase::CONNEST_COM;
+        mod->comstr = peer.portName();
+        TempCurveDialog d(mod.get());
+        twoCurves(&d);
+        // Periods far longer than the test: the run stands whatever reaches the window.
+        shortPeriods(&d, 600000);
+        auto *link = d.findChild<PollLink *>();
+        QVERIFY(link);
+        QList<QByteArray> frames;
+        connect(link, &PollLink::frameReceived, this, [&frames](const QByteArray &frame) { frames << frame; });
+        button(&d, "pushButton")->click();
+        QVERIFY(d.isRunning());
+        // Curves 1 and 4 at 25.0 and 30.0.
+        const QByteArray own = hex("A5 02 00 FA 00 00 00 03 2C 01 00 00 5A");
+        QCOMPARE(stranger.size(), own.size());
+        peer.send(stranger);
+        peer.send(own);
+        QTRY_COMPARE_WITH_TIMEOUT(values(&d, 0), QVector<double> { 25.0 }, 10000);
+        QCOMPARE(values(&d, 3), QVector<double> { 30.0 });
+        QCOMPARE(frames, QList<QByteArray> { own.left(own.size() - 1) });
+        QVERIFY(d.isRunning());
+        button(&d, "pushButton")->click();
+        QVERIFY(!d.isRunning());
     }
 
     // A module no scan reached (read from a project) has no link: the run stands for three

@@ -12,9 +12,11 @@
 #include "promptrecorder.h"
 #include "seriallink.h"
 #include "serialpeer.h"
+#include "serialportregistry.h"
 #include "submodule.h"
 #include "tempappdir.h"
 #include "testsupport.h"
+#include "uartthread.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -782,6 +784,71 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!link->uart->isWaiting(), 10000);
         for (int row = 0; row < 20; ++row)
             QCOMPARE(resultText(frame, row), row == lost - 1 ? unanswered : QString("保存成功 [black]"));
+    }
+
+    // A scan borrowing the port pauses the link, and loses nothing of it: the frames the panels
+    // asked for as the port was lent and while the scan had it go out once the port is back, in
+    // the order asked, and each is answered on its port's panel, none said unsent.
+    void framesWaitOutAScan_data()
+    {
+        QTest::addColumn<bool>("linkedBefore");
+        QTest::newRow("the link on the line before the scan") << true;
+        QTest::newRow("the link's first frame asked while the port is lent") << false;
+    }
+    void framesWaitOutAScan()
+    {
+        QFETCH(bool, linkedBefore);
+        master();
+        m_peer->addReply("R\r\n", "INFO#end");
+        m_peer->addReply("G\r\n", "PRM#end");
+        const QString read = "读取端口参数成功! [black]";
+        const auto refresh = [this](int port) { click(portSetFrame(port), "pushButtonRefreshLinkPort"); };
+        for (int port = 0; port < 4; ++port)
+            portSetFrame(port);
+        IoLink_Module *link = IoLink_Module::existingInstance();
+        QVERIFY(link);
+        QList<int> asked;
+        if (linkedBefore) {
+            refresh(0);
+            asked << 0;
+            DRAINED(1);
+            QTRY_COMPARE_WITH_TIMEOUT(logLines(portSetFrame(0)), QStringList { read }, 5000);
+            QVERIFY(link->uart);
+        }
+        LinkTicks ticks(link);
+        {
+            SerialLease lease(m_peer->portName());
+            // Asked as the port is lent: still in the link's queue.
+            refresh(1);
+            refresh(2);
+            const int lent = ticks.ticks.size();
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.ticks.size() >= lent + 3, 5000);
+            uartthread worker(m_peer->portName());
+            QSignalSpy info(&worker, &uartthread::Sendmodule);
+            worker.Scanmodulestart();
+            QCOMPARE(info.count(), 1);
+            QCOMPARE(info.at(0).at(0).toByteArray(), QByteArray("INFO#end"));
+            // Asked after the scan, the port still lent.
+            refresh(3);
+            refresh(0);
+            const int scanned = ticks.ticks.size();
+            QTRY_VERIFY_WITH_TIMEOUT(ticks.ticks.size() >= scanned + 3, 5000);
+            QCOMPARE(m_fake->requests().size(), asked.size());
+        }
+        asked << 1 << 2 << 3 << 0;
+        DRAINED(asked.size());
+        QList<int> reached;
+        for (const FakeIoLinkMaster::Request &r : m_fake->requests()) {
+            QCOMPARE(r.command, int(IOLINK_GET_PORT));
+            reached << int(quint8(r.payload.at(0)));
+        }
+        QCOMPARE(reached, asked);
+        for (int port = 0; port < 4; ++port) {
+            QStringList answered;
+            for (int n = asked.count(port); n > 0; --n)
+                answered << read;
+            QTRY_COMPARE_WITH_TIMEOUT(logLines(portSetFrame(port)), answered, 5000);
+        }
     }
 
     void saveStopsAtTheFirstBadRow()

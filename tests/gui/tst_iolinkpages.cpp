@@ -887,6 +887,57 @@ private slots:
         QCOMPARE(shown, QStringList { live });
     }
 
+    // The port failing is said at once, though no panel asks anything more, and the note never
+    // calls the values live after it: not while nothing is asked, nor once a panel asks again.
+    void noteSaysThePortFailedUnasked()
+    {
+        SerialAdapter adapter;
+        QVERIFY(adapter.isPlugged());
+        auto fake = std::make_shared<FakeIoLinkMaster>();
+        adapter.addDevice(fake);
+        auto m = master(adapter.portName());
+        submodule *sub = m->submodules.first();
+        sub->setLanguage(0);
+        auto *page = pageOf<IoLinkPortSetform>(sub);
+        auto *note = TestSupport::child<QLabel>(page, "label_iolink");
+        page->show();
+        auto *frame = panel<IoLinkPortSetFrame_Ctrl>(page, "portSetframeFrame_Ctrl_1");
+        auto *log = TestSupport::child<QTextEdit>(frame, "textEditInfo");
+        const auto refresh = [frame] { TestSupport::child<QPushButton>(frame, "pushButtonRefreshLinkPort")->click(); };
+        refresh();
+        const QString live = QString::fromUtf8("实时数据来自%1").arg(sub->treeName());
+        QTRY_COMPARE_WITH_TIMEOUT(noteText(note), live, 5000);
+        QCOMPARE(fake->requests().size(), 1);
+
+        QStringList shown;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (shown.isEmpty() || shown.last() != noteText(note))
+                shown << noteText(note);
+        });
+        adapter.unplug();
+        watch.start(5);
+        const QString failed = QString::fromUtf8("未更新：串口%1").arg(adapter.portName());
+        QTRY_VERIFY2_WITH_TIMEOUT(noteText(note).startsWith(failed), qPrintable(noteText(note)), 10000);
+        QVERIFY(!note->styleSheet().isEmpty());
+        bool answering = true;
+        IoLink_Module::existingInstance()->noteFor(sub, &answering);
+        QVERIFY(!answering);
+
+        // The panel asks again and is told why nothing came.
+        const QString before = log->toPlainText();
+        refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText() != before, 10000);
+        watch.stop();
+        shown << noteText(note);
+        // Once the failure was said, nothing else.
+        while (!shown.isEmpty() && shown.first() == live)
+            shown.removeFirst();
+        QVERIFY(!shown.isEmpty());
+        for (const QString &text : qAsConst(shown))
+            QVERIFY2(text.startsWith(failed), qPrintable(text));
+    }
+
     // A coupler holding two IO-Link masters, which it cannot address apart: the link serves the
     // master whose page is shown, passes to the other one as the user shows its page, and back;
     // each page says whose values the link serves (live only once that master has answered), and
