@@ -22,6 +22,7 @@ using namespace IoTable;
 namespace {
 const char *const neutralStyle = "background-color: rgb(225, 227, 229);color: rgb(0, 0, 0);";
 const char *const runStyle = "background-color: rgb(48, 255, 55);color: rgb(255, 255, 255);";
+const char *const mismatchStyle = "background-color: rgb(255, 170, 0);color: rgb(0, 0, 0);";
 // The colours of a bit's value: blue with white text when set, grey with black when clear.
 const QColor bitOnBack(0, 0, 255);
 const QColor bitOnText(255, 255, 255);
@@ -243,8 +244,8 @@ void FormIO::retranslate(int language)
     }
     // The form's texts are those of a closed link; an open one keeps saying so.
     showLinkState();
-    if (m_onHold)
-        showLinkProblem(holdText());
+    if (m_onHold || m_mismatched)
+        showLiveProblem();
 }
 
 void FormIO::fitHeaderTexts()
@@ -643,7 +644,30 @@ void FormIO::showHold(bool paused)
     if (!connected || !paused)
         return;
     m_onHold = true;
-    showLinkProblem(holdText());
+    showLiveProblem();
+}
+
+QString FormIO::mismatchText() const
+{
+    return tr("过程映像与模块列表不符：应为%1字节，收到%2字节").arg(m_expectedImage).arg(m_receivedImage);
+}
+
+// Outputs are not written either: the coupler would give their bytes to other points.
+void FormIO::showMismatch(int expected, int received)
+{
+    const bool changed = !m_mismatched || expected != m_expectedImage || received != m_receivedImage;
+    m_mismatched = true;
+    m_expectedImage = expected;
+    m_receivedImage = received;
+    writePending = false;
+    writeRounds = 0;
+    if (changed)
+        showLinkState();
+}
+
+void FormIO::showLiveProblem()
+{
+    showLinkProblem(m_onHold ? holdText() : m_mismatched ? mismatchText() : QString());
 }
 
 void FormIO::showLinkProblem(const QString &text)
@@ -713,8 +737,9 @@ void FormIO::disconnectDevice()
     writePending = false;
     writeRounds = 0;
     // A closed link shows no values as live: the state says so.
-    if (m_onHold) {
+    if (m_onHold || m_mismatched) {
         m_onHold = false;
+        m_mismatched = false;
         showLinkProblem(QString());
     }
     linkState = Closed;
@@ -726,9 +751,11 @@ void FormIO::showLinkState()
     switch (linkState) {
     case Open:
         ui->pushButton->setText(tr("停止"));
-        ui->label_state->setText(tr("连接成功"));
-        ui->label_state->setStyleSheet(QString::fromLatin1(runStyle));
-        ui->label_img->setPixmap(QPixmap(QStringLiteral(":/new/prefix1/img/Connected.png")));
+        // Linked, but the values shown are not the coupler's: no tick over them.
+        ui->label_state->setText(m_mismatched ? tr("映像不符") : tr("连接成功"));
+        ui->label_state->setStyleSheet(QString::fromLatin1(m_mismatched ? mismatchStyle : runStyle));
+        ui->label_img->setPixmap(QPixmap(m_mismatched ? QStringLiteral(":/new/prefix1/img/disconnect.png")
+                                                      : QStringLiteral(":/new/prefix1/img/Connected.png")));
         break;
     case Closed:
     case Failed:
@@ -740,26 +767,37 @@ void FormIO::showLinkState()
     case NeverOpened:
         break;
     }
-    ui->pushButton_write->setEnabled(linkState == Open);
+    ui->pushButton_write->setEnabled(linkState == Open && !m_mismatched);
 }
 
 void FormIO::onReply(const QByteArray &reply)
 {
-    if (!module)
+    if (!module || !connected)
         return;
-    const IoReplyValues decoded = decodeIoReply(reply, ioLayout(module->ioPoints), serialLink());
+    const QVector<IoSlot> layout = ioLayout(module->ioPoints);
+    const IoReplyValues decoded = decodeIoReply(reply, layout, serialLink());
     if (!decoded.valid)
         return;
+    // The module answered: the port is back from a scan or a download.
+    if (m_onHold && !link->isPaused())
+        m_onHold = false;
+    // A reply of another size holds no value of these points, not even its first bytes. The
+    // link keeps polling: the page is live again with the first reply of the listed size.
+    if (!decoded.matches) {
+        showMismatch(ioImageBytes(layout), decoded.imageBytes);
+        showLiveProblem();
+        return;
+    }
     const QList<IoPoint *> points = module->ioPoints;
     for (int i = 0; i < decoded.values.size() && i < points.size(); ++i) {
         points[i]->value = decoded.values[i];
         refreshPoint(points[i]);
     }
-    // A short reply is a sample too: the points it does not hold keep their values.
-    if (m_onHold && !link->isPaused()) {
-        m_onHold = false;
-        showLinkProblem(QString());
+    if (m_mismatched) {
+        m_mismatched = false;
+        showLinkState();
     }
+    showLiveProblem();
     emit updataiovalue();
 }
 

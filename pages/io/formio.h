@@ -135,6 +135,16 @@ private:
     bool m_onHold = false;
     QString holdText() const;
     void showHold(bool paused);
+    // The coupler answers with a process image of another size than its listed sub-modules
+    // make (restarted with more or fewer of them): its bytes are other points' values. Until an
+    // image of the listed size comes, the values shown are the last ones read, not live.
+    bool m_mismatched = false;
+    int m_expectedImage = 0;
+    int m_receivedImage = 0;
+    QString mismatchText() const;
+    void showMismatch(int expected, int received);
+    // The problem line while the link is up: the port on hold, or the image not the listed one.
+    void showLiveProblem();
     void showLinkProblem(const QString &text);
     void fitHeaderTexts();
     LinkState linkState = NeverOpened;

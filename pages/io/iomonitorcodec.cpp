@@ -22,6 +22,38 @@ int minimumReplyLength(bool serial)
     return serial ? 6 : 4;
 }
 
+// The longest reply looked for: far beyond any coupler's process image.
+constexpr int longestReply = SerialFrame::maxBytes;
+
+// A whole reply of the expected length at from; on the serial link with its check right where
+// asked.
+bool expectedReplyAt(const QByteArray &buffer, int from, int whole, bool serial, bool checked)
+{
+    if (serial) {
+        const SerialFrame::Match m = SerialFrame::at(buffer, from, whole - 1);
+        return m.kind == SerialFrame::Match::Whole && (m.checked || !checked);
+    }
+    return from + whole <= buffer.size() && buffer.at(from) == replyHead && buffer.at(from + whole - 1) == replyEnd;
+}
+
+// The end of a longer reply of which a reply of the listed length at the front is only the first
+// part (a longer image holding 0x5A where the listed one ends): on the serial link one whose check
+// holds where the listed one's fails, on UDP the next end byte with no head before it. -1: none.
+int longerReplyEnd(const QByteArray &buffer, int whole, bool serial)
+{
+    if (serial) {
+        if (SerialFrame::checks(buffer.constData(), whole - 1))
+            return -1;
+        const SerialFrame::Match m = SerialFrame::at(buffer, 0, 0, longestReply - 1, whole);
+        return m.kind == SerialFrame::Match::Whole ? m.size : -1;
+    }
+    const int end = buffer.indexOf(replyEnd, whole);
+    if (end < 0 || end >= longestReply)
+        return -1;
+    const int head = buffer.indexOf(replyHead, whole);
+    return head >= 0 && head < end ? -1 : end;
+}
+
 // The check before the reply's end byte.
 bool checkMatches(const QByteArray &reply)
 {
@@ -198,35 +230,47 @@ QList<QByteArray> cutIoReplies(QByteArray &buffer, int imageBytes, bool serial)
             break;
         }
         buffer.remove(0, head);
+        if (expectedReplyAt(buffer, 0, whole, serial, false)) {
+            const int longer = longerReplyEnd(buffer, whole, serial);
+            const int size = longer >= 0 ? longer + 1 : whole;
+            replies.append(buffer.left(size));
+            buffer.remove(0, size);
+            continue;
+        }
+        // A reply of another size: up to its first end byte (whose check holds), or still coming.
         int end = -1;
+        bool coming = false;
         if (serial) {
-            // A whole reply with a wrong check is still the module's answer; the decoder refuses it.
-            // Anything shorter ends at its first 0x5A whose check holds, and is taken as soon as
-            // that byte is here: a module that sends less than the whole image must not have its
-            // replies shown one late.
-            const SerialFrame::Match full = SerialFrame::at(buffer, 0, whole - 1);
-            if (full.kind == SerialFrame::Match::Whole) {
-                end = whole - 1;
-            } else {
-                const SerialFrame::Match part = SerialFrame::at(buffer, 0, 0, whole - 2, shortest - 1);
-                if (part.kind == SerialFrame::Match::Whole)
-                    end = part.size;
-            }
-        } else if (buffer.size() >= whole && buffer.at(whole - 1) == replyEnd) {
-            end = whole - 1;
+            const SerialFrame::Match m = SerialFrame::at(buffer, 0, 0, longestReply - 1, shortest - 1);
+            end = m.kind == SerialFrame::Match::Whole ? m.size : -1;
+            coming = m.kind == SerialFrame::Match::Part;
         } else {
-            const int searchEnd = qMin(buffer.size(), whole - 1);
-            for (int i = shortest - 1; i < searchEnd && end < 0; ++i) {
-                if (buffer.at(i) == replyEnd)
-                    end = i;
-            }
+            end = buffer.indexOf(replyEnd, shortest - 1);
+            if (end >= longestReply)
+                end = -1;
+            coming = end < 0 && buffer.size() < longestReply;
+        }
+        const int within = end >= 0 ? end + 1 : buffer.size();
+        int ruledOutBy = -1;
+        for (int h = buffer.indexOf(replyHead, 1); h > 0 && h < within && ruledOutBy < 0;
+             h = buffer.indexOf(replyHead, h + 1)) {
+            if (h + whole <= within && expectedReplyAt(buffer, h, whole, serial, true))
+                ruledOutBy = h;
+        }
+        int headAt = 0;
+        int size = 0;
+        if (ruledOutBy < 0 && serial && coming && SerialFrame::find(buffer, 1, &headAt, &size, longestReply - 1))
+            ruledOutBy = headAt;
+        if (ruledOutBy > 0) {
+            buffer.remove(0, ruledOutBy);
+            continue;
         }
         if (end >= 0) {
             replies.append(buffer.left(end + 1));
             buffer.remove(0, end + 1);
             continue;
         }
-        if (buffer.size() < whole)
+        if (coming)
             break; // the rest of a reply is still on its way
         buffer.remove(0, 1); // this A5 starts no reply
     }
@@ -242,6 +286,8 @@ IoReplyValues decodeIoReply(const QByteArray &reply, const QVector<IoSlot> &layo
         return out;
     out.valid = true;
     const int dataEnd = reply.size() - 1 - (serial ? 2 : 0);
+    out.imageBytes = dataEnd - 3;
+    out.matches = out.imageBytes == ioImageBytes(layout);
     ByteReader r(reply.left(dataEnd), 3);
     for (const IoSlot &slot : layout) {
         if (slot.size < 1 || r.remaining() < slot.size)

@@ -46,17 +46,30 @@ QByteArray frameSerialIoPoll(const QByteArray &poll);
 
 // The length of a whole reply for an image of imageBytes.
 int ioReplyLength(int imageBytes, bool serial);
-// Takes the replies off the front of buffer. A reply of the expected length ends with 0x5A at its
-// known end, so a 0x5A among the data does not cut it. Any other reply ends at the first 0x5A that
-// closes a plausible frame (on the serial link, one whose check matches) and is taken as soon as
-// that byte has arrived. A whole serial reply is taken whatever its check: the decoder refuses it.
-// Bytes before an 0xA5 are dropped; a part reply stays in buffer.
+// Takes the replies off the front of buffer, each from its head 0xA5 to its end byte 0x5A.
+//  1. A reply of the expected length ends with 0x5A at its known end, so a 0x5A among the data
+//     does not cut it. On the serial link it is taken whatever its check: the decoder refuses it.
+//     A longer reply it is only the first part of, whole in the bytes in, is taken instead: on the
+//     serial link one whose check holds where its own fails; on UDP up to the next 0x5A when no
+//     head comes before it.
+//  2. Any other reply, shorter or longer (a coupler whose sub-modules are not those listed), ends
+//     at the first 0x5A after its head that closes a plausible frame (on the serial link, one
+//     whose check holds), at most 4096 bytes on, and is taken as soon as that byte has arrived.
+//     A whole reply of the expected length at a later head within it rules it out, and on the
+//     serial link so does any whole checked frame behind a head whose end has not come: a stray
+//     head holds back nothing whole behind it.
+// Bytes before an 0xA5 and heads ruled out are dropped; a part reply stays in buffer.
 QList<QByteArray> cutIoReplies(QByteArray &buffer, int imageBytes, bool serial);
 
 struct IoReplyValues
 {
     bool valid = false; // starts with A5, ends with 5A and, on the serial link, its check matches
     bool complete = false; // every point of the layout got its value
+    // A valid reply: the image bytes it carries, and whether they are exactly the layout's. A
+    // reply of another size comes from a coupler whose sub-modules are not those listed: its
+    // bytes belong to other points, so none of its values is the layout's.
+    int imageBytes = 0;
+    bool matches = false;
     QVector<quint32> values; // the points wholly present, from the first on
 };
 // Decodes one reply against the layout: values from offset 3, each point in its size, low byte

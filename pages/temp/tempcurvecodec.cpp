@@ -47,7 +47,9 @@ TempCurveReply parseTempCurveReply(const QByteArray &frame, const QList<quint16>
     if (r.u8() != frameHead)
         return reply;
     const int count = r.s8();
-    if (count != curves.size() || r.remaining() < sampleSize * count)
+    // A frame longer than its count says is not one frame: two answers whose bytes interleaved
+    // (a datagram's rest behind another whole one) would lend a sample the wrong bytes.
+    if (count != curves.size() || r.remaining() != sampleSize * count)
         return reply;
     reply.taken = true;
     for (int k = 0; k < count; ++k) {

@@ -32,13 +32,14 @@ struct TempCurveSample
 
 struct TempCurveReply
 {
-    bool taken = false; // head, count and length fit the curves asked for
+    bool taken = false; // head, count and exact length fit the curves asked for
     QVector<TempCurveSample> samples;
 };
 
 // One frame: A5, count, then per sample its curve and a signed 32-bit little-endian value in
-// tenths. Taken only when the count equals the number of curves asked for and every sample is
-// there; a sample whose curve is not the one asked for at its position is skipped.
+// tenths. Taken only when the count equals the number of curves asked for and the frame is
+// exactly its samples, none missing and nothing after them; a sample whose curve is not the one
+// asked for at its position is skipped.
 TempCurveReply parseTempCurveReply(const QByteArray &frame, const QList<quint16> &curves);
 
 #endif

@@ -1019,6 +1019,14 @@ Information</translation>
         <source>模块%1无应答</source>
         <translation>No answer from module %1</translation>
     </message>
+    <message>
+        <source>过程映像与模块列表不符：应为%1字节，收到%2字节</source>
+        <translation>The process image does not match the module list: %1 bytes expected, %2 bytes received</translation>
+    </message>
+    <message>
+        <source>映像不符</source>
+        <translation>Image mismatch</translation>
+    </message>
     <message><source>Form</source><translation>Form</translation></message>
     <message><source>地址</source><translation>Address</translation></message>
     <message><source>数据类型</source><translation>Data Type</translation></message>

@@ -42,7 +42,6 @@ const QByteArray plainPoll = QByteArray::fromHex("a500005a");
 const QByteArray streamOn("\x44\x00\x01", 3);
 const QByteArray streamOff("\x44\x00\x00", 3);
 
-
 // What the page and the coupler's line hold, counted: the line's requests and users, the
 // lease's channel, the objects of the page, the line and the registry, the windows, the
 // workers and the process's threads.
@@ -307,43 +306,86 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake.commands().contains(streamOff), 5000);
     }
 
-    // A reply shorter than the image is shown when it arrives: the points it holds wholly get
-    // their values, the others keep theirs, and the curves get their sample. Here it is the
-    // module's last reply, so nothing after it could push it out.
-    void shortReplyShowsAtOnce_data()
+    // The coupler restarted with other sub-modules than the page lists (more: a longer image;
+    // fewer: a shorter one). The page says so with both sizes in place of "连接成功", shows no
+    // value of that image (not even of its first bytes) and writes no output into it, and keeps
+    // polling through more polls than it may miss. Restarted with the listed sub-modules, it is
+    // live again.
+    void imageOfAnotherSizeIsSaid_data()
     {
         QTest::addColumn<bool>("serial");
-        QTest::addColumn<QByteArray>("shortReply");
-        QTest::addColumn<QString>("first");
-        QTest::newRow("udp") << false << QByteArray::fromHex("a5000244555a") << QString::number(0x44);
-        QTest::newRow("serial") << true << QByteArray::fromHex("a5000111ff495a") << QString::number(0x11);
+        QTest::addColumn<QByteArray>("inputs");
+        QTest::addColumn<int>("outputs");
+        for (const bool serial : { false, true }) {
+            const char *link = serial ? "serial" : "udp";
+            QTest::addRow("%s, more sub-modules: longer image", link)
+                << serial << QByteArray::fromHex("445566778899") << 4;
+            QTest::addRow("%s, fewer sub-modules: shorter image", link) << serial << QByteArray::fromHex("4455") << 1;
+            QTest::addRow("%s, no sub-module: empty image", link) << serial << QByteArray() << 0;
+        }
+        // Its sixth byte, 0x5A, lies where the listed image's reply ends.
+        QTest::newRow("udp, longer image with an end byte where the listed one ends")
+            << false << QByteArray::fromHex("44556677885a") << 4;
     }
-    void shortReplyShowsAtOnce()
+    void imageOfAnotherSizeIsSaid()
     {
         QFETCH(bool, serial);
-        QFETCH(QByteArray, shortReply);
-        QFETCH(QString, first);
+        QFETCH(QByteArray, inputs);
+        QFETCH(int, outputs);
         FakeModule fake(QStringLiteral("127.0.0.66"));
         SerialPeer peer;
         std::shared_ptr<FakeIoMonitor> service;
         serveImage(serial, false, fake, peer, service);
         if (QTest::currentTestFailed())
             return;
-        image->setInputs(QByteArray::fromHex("aabbcc"));
-        auto replies = std::make_shared<std::atomic<int>>(0);
-        image->setReplyFilter([replies, shortReply](const QByteArray &reply) {
-            const int n = ++*replies;
-            return n <= 2 ? reply : n == 3 ? shortReply : QByteArray();
-        });
-        // What the table shows at each sample.
+        auto *problem = TestSupport::child<QLabel>(page, "label_problem");
+        // What the table shows at each sample, while this test runs.
         QStringList seen;
-        const auto recording
-            = connect(page.data(), &FormIO::updataiovalue, this, [&] { seen << shown(0) + "/" + shown(1); });
+        QObject recording;
+        connect(page.data(), &FormIO::updataiovalue, &recording, [&] { seen << shown(0) + "/" + shown(1); });
         button("pushButton")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(shown(0), first, 5000);
-        const QString whole = QString::number(0xaa) + "/" + QString::number(0xccbb);
-        disconnect(recording);
-        QCOMPARE(seen, QStringList({ whole, whole, first + "/" + QString::number(0xccbb) }));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), QStringLiteral("13090"), 5000);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        const QString before = QStringLiteral("17/13090");
+
+        image->setSizes(inputs.size(), outputs);
+        image->setInputs(inputs);
+        const QString said
+            = QString::fromUtf8("过程映像与模块列表不符：应为5字节，收到%1字节").arg(inputs.size() + outputs);
+        QTRY_COMPARE_WITH_TIMEOUT(problem->text(), said, 5000);
+        QVERIFY(problem->isVisibleTo(page));
+        QCOMPARE(state(), QString::fromUtf8("映像不符"));
+        QVERIFY(!button("pushButton_write")->isEnabled());
+        // More polls than the link may miss: it keeps polling and keeps saying it.
+        const int polled = image->pollCount();
+        QTRY_VERIFY_WITH_TIMEOUT(image->pollCount() > polled + 12, 10000);
+        QVERIFY(page->connected);
+        QVERIFY(button("pushButton")->isChecked());
+        QCOMPARE(state(), QString::fromUtf8("映像不符"));
+        QCOMPARE(problem->text(), said);
+        QCOMPARE(shown(0) + "/" + shown(1), before);
+        for (const QString &sample : qAsConst(seen))
+            QCOMPARE(sample, before);
+        {
+            TestSupport::Language english(QStringLiteral(":/res/language/en_US.qm"));
+            page->retranslate(1);
+            QCOMPARE(state(), QStringLiteral("Image mismatch"));
+            QCOMPARE(problem->text(),
+                QStringLiteral("The process image does not match the module list: 5 bytes expected, %1 bytes received")
+                    .arg(inputs.size() + outputs));
+        }
+        page->retranslate(0);
+        QCOMPARE(state(), QString::fromUtf8("映像不符"));
+        QCOMPARE(problem->text(), said);
+
+        image->setSizes(3, 2);
+        image->setInputs(QByteArray::fromHex("445566"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), QString::number(0x6655), 5000);
+        QCOMPARE(shown(0), QString::number(0x44));
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        QVERIFY(!problem->isVisibleTo(page));
+        QVERIFY(button("pushButton_write")->isEnabled());
+        QVERIFY(page->connected);
     }
 
     // Ten polls in a row without a byte back close the link, right after the tenth: about

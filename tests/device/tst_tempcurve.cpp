@@ -261,6 +261,54 @@ private slots:
         button(&d, "pushButton")->click();
     }
 
+    // Two answers interleaved (one's first bytes, the other whole, the first one's rest) and then
+    // an answer alone: what the window reads between two end bytes is longer than its count says,
+    // so it is refused; only the answers alone are plotted, each sample its own curve's value.
+    // Over a COM port the module sends them unasked.
+    void interleavedAnswersAreRefused_data()
+    {
+        QTest::addColumn<bool>("serial");
+        QTest::newRow("udp") << false;
+        QTest::newRow("serial") << true;
+    }
+    void interleavedAnswersAreRefused()
+    {
+        QFETCH(bool, serial);
+        const auto interleaved
+            = [](const QByteArray &answer) { return answer.left(4) + answer + answer.mid(4) + answer; };
+        FakeModule fake(QStringLiteral("127.0.0.70"));
+        SerialPeer peer;
+        if (serial) {
+            QVERIFY(peer.isOpen());
+            mod.reset(new module("RVT-C800", "RVT"));
+            mod->connType = modulebase::CONNEST_COM;
+            mod->comstr = peer.portName();
+        } else {
+            QVERIFY(fake.start());
+            auto service = std::make_shared<FakeTempCurve>();
+            service->setReplyFilter(interleaved);
+            QVERIFY(fake.addService(service));
+            makeModule(fake.address());
+        }
+        TempCurveDialog d(mod.get());
+        // Over a COM port the window asks nothing: its periods only bound the silence.
+        if (!serial)
+            shortPeriods(&d);
+        twoCurves(&d);
+        button(&d, "pushButton")->click();
+        QVERIFY(d.isRunning());
+        // CH1 PV 11.0 and CH2 SV 22.0, as the fake module reports them.
+        if (serial)
+            peer.send(SerialPeer::talking(interleaved(hex("A5 02 00 6E 00 00 00 03 DC 00 00 00 5A")), 100));
+        QTRY_VERIFY_WITH_TIMEOUT(values(&d, 0).size() >= 4, 10000);
+        QVERIFY(d.isRunning());
+        button(&d, "pushButton")->click();
+        peer.stopTalking();
+        const QVector<double> pv = values(&d, 0);
+        QCOMPARE(pv, QVector<double>(pv.size(), 11.0));
+        QCOMPARE(values(&d, 3), QVector<double>(pv.size(), 22.0));
+    }
+
     // Bytes that never bring an end byte are let go, so the frames after them still count.
     void endlessGarbageIsLetGo()
     {

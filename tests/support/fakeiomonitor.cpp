@@ -17,6 +17,13 @@ void FakeIoImage::setInputs(const QByteArray &inputs)
     m_inputs.append(QByteArray(size - m_inputs.size(), '\0'));
 }
 
+void FakeIoImage::setSizes(int inputBytes, int outputBytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_inputs = QByteArray(qMax(0, inputBytes), '\0');
+    m_outputs = QByteArray(qMax(0, outputBytes), '\0');
+}
+
 QByteArray FakeIoImage::inputs() const
 {
     QMutexLocker lock(&m_mutex);

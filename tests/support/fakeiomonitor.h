@@ -20,6 +20,8 @@ public:
     FakeIoImage(int inputBytes, int outputBytes);
 
     void setInputs(const QByteArray &inputs); // cut or zero-padded to the input size
+    // The coupler restarted with other sub-modules: an image of these sizes, all zeros.
+    void setSizes(int inputBytes, int outputBytes);
     QByteArray inputs() const;
     QByteArray outputs() const;
     // Every output image a poll carried, in order.

@@ -35,6 +35,19 @@ public:
     QList<IoPoint *> points;
 };
 
+// A reply carrying image as the module builds it: A5, the image's length, the image, on the serial
+// link its check, 5A.
+QByteArray moduleReply(const QByteArray &image, bool serial)
+{
+    QByteArray reply;
+    reply.append(char(0xA5)).append(char(image.size() >> 8)).append(char(image.size() & 0xFF)).append(image);
+    if (serial) {
+        const quint16 ck = ioCheckSum(reply);
+        reply.append(char(ck >> 8)).append(char(ck & 0xFF));
+    }
+    return reply.append(char(0x5A));
+}
+
 class TestIoMonitorCodec : public QObject
 {
     Q_OBJECT
@@ -165,6 +178,33 @@ private slots:
         QCOMPARE(got.values.toList(), values);
     }
 
+    // What a valid reply carries, against a layout of three bytes: a reply of another size is
+    // told, whatever of it the layout could read.
+    void imageSize_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("matches");
+        for (const bool serial : { false, true }) {
+            const char *link = serial ? "serial" : "udp";
+            QTest::addRow("%s, listed size", link) << QByteArray::fromHex("112233") << serial << true;
+            QTest::addRow("%s, shorter", link) << QByteArray::fromHex("11") << serial << false;
+            QTest::addRow("%s, longer", link) << QByteArray::fromHex("1122334455") << serial << false;
+            QTest::addRow("%s, one byte longer", link) << QByteArray::fromHex("11223344") << serial << false;
+            QTest::addRow("%s, empty", link) << QByteArray() << serial << false;
+        }
+    }
+    void imageSize()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(bool, serial);
+        QFETCH(bool, matches);
+        const IoReplyValues got = decodeIoReply(moduleReply(image, serial), { { 1, false }, { 2, false } }, serial);
+        QVERIFY(got.valid);
+        QCOMPARE(got.imageBytes, image.size());
+        QCOMPARE(got.matches, matches);
+    }
+
     void cutter_data()
     {
         QTest::addColumn<QByteArray>("input");
@@ -188,6 +228,41 @@ private slots:
         const quint16 ck = ioCheckSum(s1);
         s1.append(char(ck >> 8)).append(char(ck & 0xff)).append(char(0x5a));
         QTest::newRow("serial") << s1 + s1 << true << QList<QByteArray> { s1, s1 } << QByteArray();
+        // A coupler whose sub-modules are not those listed answers with a longer image: its reply
+        // is taken whole, to its own end, and the next one after it.
+        const QByteArray longer = QByteArray::fromHex("112233445566");
+        QTest::newRow("udp, longer image")
+            << moduleReply(longer, false) << false << QList<QByteArray> { moduleReply(longer, false) } << QByteArray();
+        QTest::newRow("udp, longer image then the listed one")
+            << moduleReply(longer, false) + r1 << false << QList<QByteArray> { moduleReply(longer, false), r1 }
+            << QByteArray();
+        QTest::newRow("serial, longer image")
+            << moduleReply(longer, true) << true << QList<QByteArray> { moduleReply(longer, true) } << QByteArray();
+        QTest::newRow("serial, longer image then the listed one")
+            << moduleReply(longer, true) + s1 << true << QList<QByteArray> { moduleReply(longer, true), s1 }
+            << QByteArray();
+        QTest::newRow("serial, part of a longer image waits")
+            << moduleReply(longer, true).left(10) << true << QList<QByteArray> {} << moduleReply(longer, true).left(10);
+        // A longer image with 0x5A where the listed one ends: the reply is the longer one, whole.
+        const QByteArray udpLonger = moduleReply(QByteArray::fromHex("1122335a5566"), false);
+        QTest::newRow("udp, longer image with an end byte where the listed one ends")
+            << udpLonger << false << QList<QByteArray> { udpLonger } << QByteArray();
+        QTest::newRow("udp, listed reply, a stray byte, the next reply")
+            << r1 + QByteArray::fromHex("00") + r1 << false << QList<QByteArray> { r1, r1 } << QByteArray();
+        const QByteArray serialLonger = moduleReply(QByteArray::fromHex("11223344555a77"), true);
+        QTest::newRow("serial, longer image with an end byte where the listed one ends")
+            << serialLonger << true << QList<QByteArray> { serialLonger } << QByteArray();
+        // A stray head holds back no whole reply behind it.
+        QTest::newRow("udp, stray head before a reply")
+            << QByteArray::fromHex("a502") + r1 << false << QList<QByteArray> { r1 } << QByteArray();
+        QTest::newRow("serial, stray head before a reply")
+            << QByteArray::fromHex("a502") + s1 << true << QList<QByteArray> { s1 } << QByteArray();
+        QByteArray broken = moduleReply(longer, true);
+        broken[broken.size() - 2] = char(broken.at(broken.size() - 2) ^ 1);
+        QTest::newRow("serial, longer image with a broken check before a reply")
+            << broken + s1 << true << QList<QByteArray> { s1 } << QByteArray();
+        QTest::newRow("serial, shorter image with a broken check before a reply")
+            << QByteArray::fromHex("a5000111ff485a") + s1 << true << QList<QByteArray> { s1 } << QByteArray();
     }
     void cutter()
     {
@@ -224,6 +299,15 @@ private slots:
         QTest::newRow("serial short then whole")
             << shortSerial + serialWhole << true << QList<QByteArray> { shortSerial, serialWhole };
         QTest::newRow("serial 5A in the data") << serialWhole << true << QList<QByteArray> { serialWhole };
+        const QByteArray longer = QByteArray::fromHex("1122334455667788");
+        QTest::newRow("udp longer") << moduleReply(longer, false) << false
+                                    << QList<QByteArray> { moduleReply(longer, false) };
+        QTest::newRow("udp longer then whole")
+            << moduleReply(longer, false) + whole << false << QList<QByteArray> { moduleReply(longer, false), whole };
+        QTest::newRow("serial longer") << moduleReply(longer, true) << true
+                                       << QList<QByteArray> { moduleReply(longer, true) };
+        QTest::newRow("serial longer then whole") << moduleReply(longer, true) + serialWhole << true
+                                                  << QList<QByteArray> { moduleReply(longer, true), serialWhole };
     }
     void cutterByteByByte()
     {

@@ -75,8 +75,16 @@ private slots:
         QTest::newRow("no curve, no sample") << hex("A5 00") << Curves() << true << Samples();
         QTest::newRow("negative value") << hex("A5 01 05 01 FF FF FF") << Curves({ 5 }) << true
                                         << Samples({ { 5, -25.5 } });
+        // A frame longer than its count says holds bytes of another answer: none of it is read.
         QTest::newRow("bytes after the samples")
-            << hex("A5 01 05 64 00 00 00 77 77") << Curves({ 5 }) << true << Samples({ { 5, 10.0 } });
+            << hex("A5 01 05 64 00 00 00 77 77") << Curves({ 5 }) << false << Samples();
+        QTest::newRow("one byte after the samples")
+            << hex("A5 02 00 FA 00 00 00 03 2C 01 00 00 00") << Curves({ 0, 3 }) << false << Samples();
+        QTest::newRow("a byte after the count of none") << hex("A5 00 77") << Curves() << false << Samples();
+        // An answer's first bytes, another answer whole behind them: read as one, its first sample
+        // would take the second answer's head as its value.
+        QTest::newRow("two answers interleaved")
+            << hex("A5 02 00 FA A5 02 00 FA 00 00 00 03 2C 01 00 00") << Curves({ 0, 3 }) << false << Samples();
         QTest::newRow("sample of another curve skipped, next matched by position")
             << hex("A5 02 07 0A 00 00 00 03 14 00 00 00") << Curves({ 0, 3 }) << true << Samples({ { 3, 2.0 } });
         QTest::newRow("count differs") << hex("A5 01 00 FA 00 00 00") << Curves({ 0, 3 }) << false << Samples();
