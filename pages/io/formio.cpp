@@ -244,7 +244,7 @@ void FormIO::retranslate(int language)
     }
     // The form's texts are those of a closed link; an open one keeps saying so.
     showLinkState();
-    if (m_onHold || m_mismatched)
+    if (m_onHold || m_mismatched || m_damaged)
         showLiveProblem();
 }
 
@@ -667,7 +667,10 @@ void FormIO::showMismatch(int expected, int received)
 
 void FormIO::showLiveProblem()
 {
-    showLinkProblem(m_onHold ? holdText() : m_mismatched ? mismatchText() : QString());
+    showLinkProblem(m_onHold ? holdText()
+            : m_mismatched   ? mismatchText()
+            : m_damaged      ? tr("模块的应答校验错误，数值未更新")
+                             : QString());
 }
 
 void FormIO::showLinkProblem(const QString &text)
@@ -737,9 +740,10 @@ void FormIO::disconnectDevice()
     writePending = false;
     writeRounds = 0;
     // A closed link shows no values as live: the state says so.
-    if (m_onHold || m_mismatched) {
+    if (m_onHold || m_mismatched || m_damaged) {
         m_onHold = false;
         m_mismatched = false;
+        m_damaged = false;
         showLinkProblem(QString());
     }
     linkState = Closed;
@@ -752,10 +756,11 @@ void FormIO::showLinkState()
     case Open:
         ui->pushButton->setText(tr("停止"));
         // Linked, but the values shown are not the coupler's: no tick over them.
-        ui->label_state->setText(m_mismatched ? tr("映像不符") : tr("连接成功"));
-        ui->label_state->setStyleSheet(QString::fromLatin1(m_mismatched ? mismatchStyle : runStyle));
-        ui->label_img->setPixmap(QPixmap(m_mismatched ? QStringLiteral(":/new/prefix1/img/disconnect.png")
-                                                      : QStringLiteral(":/new/prefix1/img/Connected.png")));
+        ui->label_state->setText(m_mismatched ? tr("映像不符") : m_damaged ? tr("应答有误") : tr("连接成功"));
+        ui->label_state->setStyleSheet(QString::fromLatin1(m_mismatched || m_damaged ? mismatchStyle : runStyle));
+        ui->label_img->setPixmap(
+            QPixmap(m_mismatched || m_damaged ? QStringLiteral(":/new/prefix1/img/disconnect.png")
+                                              : QStringLiteral(":/new/prefix1/img/Connected.png")));
         break;
     case Closed:
     case Failed:
@@ -776,6 +781,12 @@ void FormIO::onReply(const QByteArray &reply)
         return;
     const QVector<IoSlot> layout = ioLayout(module->ioPoints);
     const IoReplyValues decoded = decodeIoReply(reply, layout, serialLink());
+    // A reply that fails its check holds no value: said, never shown as live.
+    if (decoded.valid != !m_damaged) {
+        m_damaged = !decoded.valid;
+        showLinkState();
+        showLiveProblem();
+    }
     if (!decoded.valid)
         return;
     // The module answered: the port is back from a scan or a download.

@@ -143,6 +143,9 @@ private:
     int m_receivedImage = 0;
     QString mismatchText() const;
     void showMismatch(int expected, int received);
+    // The last reply failed its check (a noisy line, or a reply cut where the image ends): the
+    // values shown are the last ones read, not live, until a reply passes.
+    bool m_damaged = false;
     // The problem line while the link is up: the port on hold, or the image not the listed one.
     void showLiveProblem();
     void showLinkProblem(const QString &text);

@@ -1055,6 +1055,14 @@ Information</translation>
     <message><source>连接失败</source><translation>Connection failed</translation></message>
     <message><source>提示</source><translation>Information</translation></message>
     <message><source>该模块的过程映像为空，没有可监控的I/O点</source><translation>The module's process image is empty: there are no I/O points to monitor</translation></message>
+    <message>
+        <source>应答有误</source>
+        <translation>Bad reply</translation>
+    </message>
+    <message>
+        <source>模块的应答校验错误，数值未更新</source>
+        <translation>The module's replies fail their check; the values are not updated</translation>
+    </message>
 </context>
 <context>
     <name>IO_Monitor_Curve_Dialog</name>

@@ -306,6 +306,66 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(fake.commands().contains(streamOff), 5000);
     }
 
+    // Replies over the serial line that fail their check hold no value: the page says so in
+    // place of "连接成功", shows none of their bytes, keeps polling, and is live again with the
+    // first reply that passes. One reply damaged on the way, or a longer image whose end byte
+    // lies where the listed image's reply ends (cut there, its check fails).
+    void damagedRepliesAreSaid_data()
+    {
+        QTest::addColumn<bool>("longer");
+        QTest::newRow("every reply's check wrong") << false;
+        QTest::newRow("longer image with an end byte where the listed one ends") << true;
+    }
+    void damagedRepliesAreSaid()
+    {
+        QFETCH(bool, longer);
+        FakeModule fake(QStringLiteral("127.0.0.67"));
+        SerialPeer peer;
+        std::shared_ptr<FakeIoMonitor> service;
+        serveImage(true, false, fake, peer, service);
+        if (QTest::currentTestFailed())
+            return;
+        auto *problem = TestSupport::child<QLabel>(page, "label_problem");
+        QStringList seen;
+        QObject recording;
+        connect(page.data(), &FormIO::updataiovalue, &recording, [&] { seen << shown(0) + "/" + shown(1); });
+        button("pushButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), QStringLiteral("13090"), 5000);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        const int samples = seen.size();
+
+        if (longer) {
+            image->setSizes(8, 2);
+            image->setInputs(QByteArray::fromHex("44556677889900") + char(0x5A));
+        } else {
+            image->setReplyFilter([](const QByteArray &reply) {
+                QByteArray damaged = reply;
+                damaged[damaged.size() - 2] = char(damaged.at(damaged.size() - 2) ^ 0x01);
+                return damaged;
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QString::fromUtf8("应答有误"), 5000);
+        QCOMPARE(problem->text(), QString::fromUtf8("模块的应答校验错误，数值未更新"));
+        QVERIFY(problem->isVisibleTo(page));
+        const int polled = image->pollCount();
+        QTRY_VERIFY_WITH_TIMEOUT(image->pollCount() > polled + 12, 10000);
+        QVERIFY(page->connected);
+        QCOMPARE(state(), QString::fromUtf8("应答有误"));
+        for (int i = samples; i < seen.size(); ++i)
+            QCOMPARE(seen.at(i), QStringLiteral("17/13090"));
+
+        if (longer) {
+            image->setSizes(3, 2);
+            image->setInputs(QByteArray::fromHex("445566"));
+        } else {
+            image->setReplyFilter(nullptr);
+            image->setInputs(QByteArray::fromHex("445566"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown(1), QString::number(0x6655), 5000);
+        QCOMPARE(state(), QStringLiteral("连接成功"));
+        QVERIFY(!problem->isVisibleTo(page));
+    }
+
     // The coupler restarted with other sub-modules than the page lists (more: a longer image;
     // fewer: a shorter one). The page says so with both sizes in place of "连接成功", shows no
     // value of that image (not even of its first bytes) and writes no output into it, and keeps
