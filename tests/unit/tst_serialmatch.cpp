@@ -13,6 +13,7 @@
 
 Q_DECLARE_METATYPE(QVector<SerialUserInfo>)
 Q_DECLARE_METATYPE(QVector<SerialRequest>)
+Q_DECLARE_METATYPE(SerialRequest)
 using ByteMap = QMap<quint64, QByteArray>;
 using FrameMap = QMap<quint64, QList<QByteArray>>;
 Q_DECLARE_METATYPE(ByteMap)
@@ -496,6 +497,81 @@ private slots:
             QCOMPARE(it.value(), QList<QByteArray> { run.outcome().bytes.value(it.key()) });
         QTEST(run.outcome().frames, "frames");
         QTEST(run.outcome().answered, "answered");
+        QVERIFY(run.outcome().held.isEmpty());
+    }
+
+    // A request is answered only by a reply whose first byte came after it went out: what began
+    // before is the reply to an earlier one (sent again, or late), however it was cut or held. The
+    // reply still reaches the pages that take it; the request waits for its own.
+    void aReplyBegunBeforeItsRequestAnswersNothing_data()
+    {
+        QTest::addColumn<QVector<SerialUserInfo>>("users");
+        QTest::addColumn<SerialRequest>("request");
+        QTest::addColumn<QList<QByteArray>>("reads");
+        // The request goes out after this many reads.
+        QTest::addColumn<int>("sentAfter");
+        QTest::addColumn<QMap<quint64, QByteArray>>("bytes");
+        QTest::addColumn<QMap<quint64, QList<QByteArray>>>("frames");
+        QTest::addColumn<QList<quint64>>("answered");
+
+        const QByteArray port = ioLinkReply();
+        const QByteArray reply = port + endByte;
+        SerialRequest asked = sent(11, 2, SerialRequest::Framed,
+            char(PlugFrame::requestPrefix)
+                + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1')),
+            -1, 0, 2000);
+        // The head of a device information frame: it holds what follows it for its hold.
+        const QByteArray stray = QByteArray::fromHex("a5150a");
+        const QVector<SerialUserInfo> linked { ioLink(2) };
+        const QMap<quint64, QList<QByteArray>> toPage { { 2, { port } } };
+        const QMap<quint64, QByteArray> none;
+        const QMap<quint64, QByteArray> strayLoose { { 0, stray } };
+        QTest::newRow("a51504, the request, the rest of its reply")
+            << linked << asked << QList<QByteArray> { reply.left(3), reply.mid(3) } << 1 << none << toPage
+            << QList<quint64>();
+        QTest::newRow("a stray head, the whole reply, the request")
+            << linked << asked << QList<QByteArray> { stray, reply } << 2 << strayLoose << toPage << QList<quint64>();
+        QTest::newRow("the request, then the whole reply")
+            << linked << asked << QList<QByteArray> { reply } << 0 << none << toPage << QList<quint64> { 11 };
+        QTest::newRow("a stray head, the request, the whole reply")
+            << linked << asked << QList<QByteArray> { stray, reply } << 1 << strayLoose << toPage
+            << QList<quint64> { 11 };
+
+        // The same for a turn-taking user: the image begun before its poll is none of its reply.
+        const QByteArray io = ioReply(1);
+        SerialRequest poll = ioPoll(12, 3, io.size(), -1, 0);
+        poll.waitMs = 1000;
+        const QVector<SerialUserInfo> monitor { turnUser(3, io.size()) };
+        const QMap<quint64, QList<QByteArray>> noFrames;
+        QTest::newRow("the first bytes of an image, the poll, the rest")
+            << monitor << poll << QList<QByteArray> { io.left(3), io.mid(3) } << 1 << none << noFrames
+            << QList<quint64>();
+        QTest::newRow("the poll, then the whole image")
+            << monitor << poll << QList<QByteArray> { io } << 0 << QMap<quint64, QByteArray> { { 3, io } } << noFrames
+            << QList<quint64> { 12 };
+    }
+    void aReplyBegunBeforeItsRequestAnswersNothing()
+    {
+        QFETCH(QVector<SerialUserInfo>, users);
+        QFETCH(SerialRequest, request);
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(int, sentAfter);
+        MatchRun run(users, QVector<SerialRequest>(), 0);
+        for (int i = 0; i <= reads.size(); ++i) {
+            if (i == sentAfter)
+                run.send(request, t0 + 10 * i - 5);
+            if (i < reads.size())
+                run.feed(reads.at(i), t0 + 10 * i);
+        }
+        run.advance(t0 + 5000);
+        run.wake(t0 + 5000);
+        QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
+        QTEST(run.outcome().bytes, "bytes");
+        QTEST(run.outcome().frames, "frames");
+        QList<quint64> answered;
+        for (const MatchRun::Handout &h : run.handouts())
+            answered << h.answered;
+        QTEST(answered, "answered");
         QVERIFY(run.outcome().held.isEmpty());
     }
 };
