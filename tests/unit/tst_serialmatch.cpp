@@ -1,4 +1,5 @@
 #include "iolink_module.h"
+#include "linestory.h"
 #include "matchrun.h"
 #include "plugframe.h"
 #include "serialframe.h"
@@ -399,6 +400,46 @@ private slots:
                 QFAIL(qPrintable(
                     QStringLiteral("seed %1 (RIVUDO_MATCH_SEED=%1)\n%2\n%3").arg(seed).arg(c.describe(), difference)));
         }
+    }
+
+    // Seeded stories of a line (its pages, the requests they send, what the coupler's modules
+    // send back with its misbehaviours, the line's noise, all cut into reads anywhere) run through
+    // the matcher as the line runs it. Each is judged against what the story knows each piece to
+    // be, never against the matcher: every piece reaches exactly its users, as soon as the time
+    // rules let it, every request answered is answered by a piece that may be its reply, and the
+    // requests whose replies came in time are answered. A failing story prints its seed
+    // (RIVUDO_STORY_SEED replays it, RIVUDO_STORY_COUNT sets how many run).
+    void handOutsAsTheModulesSent_data()
+    {
+        QTest::addColumn<unsigned>("first");
+        QTest::addColumn<unsigned>("last");
+        const unsigned count = qEnvironmentVariableIsSet("RIVUDO_STORY_COUNT")
+            ? unsigned(qEnvironmentVariableIntValue("RIVUDO_STORY_COUNT"))
+            : 8000u;
+        for (unsigned first = 1; first <= count; first += 2000)
+            QTest::newRow(qPrintable(QStringLiteral("stories %1-%2").arg(first).arg(qMin(count, first + 1999))))
+                << first << qMin(count, first + 1999);
+    }
+    void handOutsAsTheModulesSent()
+    {
+        QFETCH(unsigned, first);
+        QFETCH(unsigned, last);
+        const QByteArray only = qgetenv("RIVUDO_STORY_SEED");
+        int told = 0;
+        int framed = 0;
+        for (unsigned seed = first; seed <= last; ++seed) {
+            if (!only.isEmpty() && seed != only.toUInt())
+                continue;
+            const LineStory story = lineStory(seed);
+            const StoryVerdict verdict = judgeStory(story);
+            if (!verdict.fault.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("story %1 (RIVUDO_STORY_SEED=%1)\n%2").arg(seed).arg(verdict.fault)));
+            ++told;
+            framed += verdict.frames > 0 ? 1 : 0;
+        }
+        // Frames handed to their pages in most stories: the oracle judges where frames go.
+        if (only.isEmpty())
+            QVERIFY2(framed * 2 > told, qPrintable(QStringLiteral("frames in %1 of %2 stories").arg(framed).arg(told)));
     }
 
     // Cases found where the hand-outs once depended on the cut. A turn-taking request whose reply
