@@ -16,6 +16,8 @@ MatchRun::MatchRun(const QVector<SerialUserInfo> &users, const QVector<SerialReq
         if (u.kind == SerialRequest::Borrow)
             m_borrower = u.id;
     }
+    for (const SerialRequest &r : requests)
+        m_sentOrder = qMax(m_sentOrder, r.sentOrder);
 }
 
 void MatchRun::feed(const QByteArray &bytes, qint64 at)
@@ -33,8 +35,83 @@ void MatchRun::wake(qint64 at)
     run(at);
 }
 
+SerialUserInfo *MatchRun::userInfo(quint64 id)
+{
+    for (SerialUserInfo &u : m_users) {
+        if (u.id == id)
+            return &u;
+    }
+    return nullptr;
+}
+
+void MatchRun::send(SerialRequest request, qint64 at)
+{
+    run(at);
+    const SerialUserInfo *u = userInfo(request.user);
+    request.kind = u ? u->kind : request.kind;
+    if (u && request.kind == SerialRequest::Turn)
+        request.shape = u->shape;
+    if (request.kind == SerialRequest::Framed)
+        request.readKey(u ? u->namedBytes : nullptr);
+    request.state = SerialRequest::Sent;
+    request.queuedAt = at;
+    request.sentAt = at;
+    request.sentOrder = ++m_sentOrder;
+    request.replyFrom = m_rxAt + m_rx.size();
+    m_requests << request;
+}
+
+void MatchRun::join(quint64 user, qint64 at)
+{
+    if (SerialUserInfo *u = userInfo(user))
+        u->present = true;
+    run(at);
+}
+
+void MatchRun::letGo(quint64 user, qint64 at)
+{
+    if (SerialUserInfo *u = userInfo(user))
+        u->present = false;
+    for (SerialRequest &r : m_requests) {
+        if (r.user == user && r.state == SerialRequest::Sent)
+            r.state = SerialRequest::Abandoned;
+        else if (r.user == user && r.state == SerialRequest::Queued)
+            r.state = SerialRequest::Withdrawn;
+    }
+    run(at);
+}
+
+qint64 MatchRun::nextWake() const
+{
+    qint64 next = -1;
+    const auto at = [&next, this](qint64 t) {
+        if (t > m_now && (next < 0 || t < next))
+            next = t;
+    };
+    for (const SerialRequest &r : m_requests) {
+        if (r.inFlight(m_now) || (r.holdsTurn(m_now) && m_now < r.deadline()))
+            at(r.deadline());
+        if (r.owed(m_now))
+            at(r.sentAt + SerialRequest::lateMs);
+        if (r.replyLastAt >= 0)
+            at(r.replyLastAt + SerialRequest::quietMs);
+    }
+    if (!m_rx.isEmpty()) {
+        at(m_lastBytesAt + SerialMatch::borrowHoldMs);
+        at((m_arrivals.isEmpty() ? m_lastBytesAt : m_arrivals.first().second) + SerialMatch::holdMs);
+    }
+    return next;
+}
+
+void MatchRun::advance(qint64 until)
+{
+    for (qint64 at = nextWake(); at >= 0 && at < until && m_fault.isEmpty(); at = nextWake())
+        run(at);
+}
+
 void MatchRun::run(qint64 now)
 {
+    m_now = qMax(m_now, now);
     for (int guard = 0; guard < 100000 && !m_rx.isEmpty() && m_fault.isEmpty(); ++guard) {
         SerialMatch::Input in;
         in.rx = &m_rx;
@@ -79,13 +156,18 @@ void MatchRun::run(qint64 now)
             break;
         }
         m_outcome.answered << step.answers;
-        SerialMatch::apply(m_requests, step, now, m_borrower);
+        m_handouts << Handout { step, now, m_rxAt, SerialMatch::apply(m_requests, step, now, m_borrower) };
         m_rx.remove(0, step.take);
         m_rxAt += step.take;
         while (!m_arrivals.isEmpty() && m_arrivals.first().first <= m_rxAt)
             m_arrivals.removeFirst();
     }
     m_outcome.held = m_rx;
+    // Requests whose wait is over, as the line ends them once it has routed what it read.
+    for (SerialRequest &r : m_requests) {
+        if (r.state == SerialRequest::Sent && r.isPage() && now >= r.deadline())
+            r.state = SerialRequest::Expired;
+    }
 }
 
 QString MatchRun::brokenStep(const SerialMatch::Step &step, const QByteArray &taken) const

@@ -11,11 +11,23 @@
 #include <random>
 
 // The serial line's matcher run on its own, as the line runs it: bytes come in reads at given
-// instants, after each read the matcher is asked until it waits, and every step is applied to the
-// requests. What each user was handed is recorded.
+// instants, after each read the matcher is asked until it waits, every step is applied to the
+// requests, and requests whose wait is over expire. Requests go out, and users join and let go,
+// as the line does it; the line's wakes come when it would schedule them. What each user was
+// handed is recorded, and every step with its instant and where its bytes began.
 class MatchRun
 {
 public:
+    struct Handout
+    {
+        SerialMatch::Step step;
+        qint64 at = 0;
+        // Where the step's bytes began among all the bytes the line received.
+        qint64 from = 0;
+        // The requests it answered within their wait.
+        QList<quint64> answered;
+    };
+
     struct Outcome
     {
         // Bytes by user, loose bytes under 0, joined in the order they were handed out.
@@ -46,6 +58,20 @@ public:
     void feed(const QByteArray &bytes, qint64 at);
     // Time passes to at with nothing read (the line's wake).
     void wake(qint64 at);
+    // A request goes out at at, once the line has routed what it read: its reply may begin with
+    // the next byte read.
+    void send(SerialRequest request, qint64 at);
+    // A user joins, or lets go (its requests gone out are then abandoned), at at.
+    void join(quint64 user, qint64 at);
+    void letGo(quint64 user, qint64 at);
+    // Every wake the line would schedule before until, in turn.
+    void advance(qint64 until);
+    // When the line would wake next (-1: not at all).
+    qint64 nextWake() const;
+
+    const QList<Handout> &handouts() const { return m_handouts; }
+    const QVector<SerialUserInfo> &users() const { return m_users; }
+    const QVector<SerialRequest> &requests() const { return m_requests; }
 
     const Outcome &outcome() const { return m_outcome; }
     // A step broke the matcher's own terms (took nothing, took more than there was, handed bytes
@@ -55,6 +81,7 @@ public:
 
 private:
     void run(qint64 now);
+    SerialUserInfo *userInfo(quint64 id);
     // What is wrong with a step that took taken, or empty.
     QString brokenStep(const SerialMatch::Step &step, const QByteArray &taken) const;
 
@@ -64,9 +91,12 @@ private:
     QByteArray m_rx;
     qint64 m_rxAt;
     qint64 m_lastBytesAt = -1000000;
+    qint64 m_now = -1000000;
+    quint64 m_sentOrder = 0;
     // Each read's end (counted as m_rxAt) and its instant.
     QList<QPair<qint64, qint64>> m_arrivals;
     Outcome m_outcome;
+    QList<Handout> m_handouts;
     QString m_fault;
 };
 

@@ -1,4 +1,5 @@
 #include "iolink_module.h"
+#include "linestory.h"
 #include "matchrun.h"
 #include "plugframe.h"
 #include "serialframe.h"
@@ -13,6 +14,7 @@
 
 Q_DECLARE_METATYPE(QVector<SerialUserInfo>)
 Q_DECLARE_METATYPE(QVector<SerialRequest>)
+Q_DECLARE_METATYPE(SerialRequest)
 using ByteMap = QMap<quint64, QByteArray>;
 using FrameMap = QMap<quint64, QList<QByteArray>>;
 Q_DECLARE_METATYPE(ByteMap)
@@ -400,6 +402,46 @@ private slots:
         }
     }
 
+    // Seeded stories of a line (its pages, the requests they send, what the coupler's modules
+    // send back with its misbehaviours, the line's noise, all cut into reads anywhere) run through
+    // the matcher as the line runs it. Each is judged against what the story knows each piece to
+    // be, never against the matcher: every piece reaches exactly its users, as soon as the time
+    // rules let it, every request answered is answered by a piece that may be its reply, and the
+    // requests whose replies came in time are answered. A failing story prints its seed
+    // (RIVUDO_STORY_SEED replays it, RIVUDO_STORY_COUNT sets how many run).
+    void handOutsAsTheModulesSent_data()
+    {
+        QTest::addColumn<unsigned>("first");
+        QTest::addColumn<unsigned>("last");
+        const unsigned count = qEnvironmentVariableIsSet("RIVUDO_STORY_COUNT")
+            ? unsigned(qEnvironmentVariableIntValue("RIVUDO_STORY_COUNT"))
+            : 8000u;
+        for (unsigned first = 1; first <= count; first += 2000)
+            QTest::newRow(qPrintable(QStringLiteral("stories %1-%2").arg(first).arg(qMin(count, first + 1999))))
+                << first << qMin(count, first + 1999);
+    }
+    void handOutsAsTheModulesSent()
+    {
+        QFETCH(unsigned, first);
+        QFETCH(unsigned, last);
+        const QByteArray only = qgetenv("RIVUDO_STORY_SEED");
+        int told = 0;
+        int framed = 0;
+        for (unsigned seed = first; seed <= last; ++seed) {
+            if (!only.isEmpty() && seed != only.toUInt())
+                continue;
+            const LineStory story = lineStory(seed);
+            const StoryVerdict verdict = judgeStory(story);
+            if (!verdict.fault.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("story %1 (RIVUDO_STORY_SEED=%1)\n%2").arg(seed).arg(verdict.fault)));
+            ++told;
+            framed += verdict.frames > 0 ? 1 : 0;
+        }
+        // Frames handed to their pages in most stories: the oracle judges where frames go.
+        if (only.isEmpty())
+            QVERIFY2(framed * 2 > told, qPrintable(QStringLiteral("frames in %1 of %2 stories").arg(framed).arg(told)));
+    }
+
     // Cases found where the hand-outs once depended on the cut. A turn-taking request whose reply
     // has no known size, its reply coming as 41 a5 01 02 03 whole or cut after the 41; and a cut
     // IO-Link head in front of the I/O monitor's whole reply, the IO-Link reply behind it at once
@@ -496,6 +538,81 @@ private slots:
             QCOMPARE(it.value(), QList<QByteArray> { run.outcome().bytes.value(it.key()) });
         QTEST(run.outcome().frames, "frames");
         QTEST(run.outcome().answered, "answered");
+        QVERIFY(run.outcome().held.isEmpty());
+    }
+
+    // A request is answered only by a reply whose first byte came after it went out: what began
+    // before is the reply to an earlier one (sent again, or late), however it was cut or held. The
+    // reply still reaches the pages that take it; the request waits for its own.
+    void aReplyBegunBeforeItsRequestAnswersNothing_data()
+    {
+        QTest::addColumn<QVector<SerialUserInfo>>("users");
+        QTest::addColumn<SerialRequest>("request");
+        QTest::addColumn<QList<QByteArray>>("reads");
+        // The request goes out after this many reads.
+        QTest::addColumn<int>("sentAfter");
+        QTest::addColumn<QMap<quint64, QByteArray>>("bytes");
+        QTest::addColumn<QMap<quint64, QList<QByteArray>>>("frames");
+        QTest::addColumn<QList<quint64>>("answered");
+
+        const QByteArray port = ioLinkReply();
+        const QByteArray reply = port + endByte;
+        SerialRequest asked = sent(11, 2, SerialRequest::Framed,
+            char(PlugFrame::requestPrefix)
+                + PlugFrame::build(PlugFrame::typeIoLink, IOLINK_GET_PORT, QByteArray(1, '\1')),
+            -1, 0, 2000);
+        // The head of a device information frame: it holds what follows it for its hold.
+        const QByteArray stray = QByteArray::fromHex("a5150a");
+        const QVector<SerialUserInfo> linked { ioLink(2) };
+        const QMap<quint64, QList<QByteArray>> toPage { { 2, { port } } };
+        const QMap<quint64, QByteArray> none;
+        const QMap<quint64, QByteArray> strayLoose { { 0, stray } };
+        QTest::newRow("a51504, the request, the rest of its reply")
+            << linked << asked << QList<QByteArray> { reply.left(3), reply.mid(3) } << 1 << none << toPage
+            << QList<quint64>();
+        QTest::newRow("a stray head, the whole reply, the request")
+            << linked << asked << QList<QByteArray> { stray, reply } << 2 << strayLoose << toPage << QList<quint64>();
+        QTest::newRow("the request, then the whole reply")
+            << linked << asked << QList<QByteArray> { reply } << 0 << none << toPage << QList<quint64> { 11 };
+        QTest::newRow("a stray head, the request, the whole reply")
+            << linked << asked << QList<QByteArray> { stray, reply } << 1 << strayLoose << toPage
+            << QList<quint64> { 11 };
+
+        // The same for a turn-taking user: the image begun before its poll is none of its reply.
+        const QByteArray io = ioReply(1);
+        SerialRequest poll = ioPoll(12, 3, io.size(), -1, 0);
+        poll.waitMs = 1000;
+        const QVector<SerialUserInfo> monitor { turnUser(3, io.size()) };
+        const QMap<quint64, QList<QByteArray>> noFrames;
+        QTest::newRow("the first bytes of an image, the poll, the rest")
+            << monitor << poll << QList<QByteArray> { io.left(3), io.mid(3) } << 1 << none << noFrames
+            << QList<quint64>();
+        QTest::newRow("the poll, then the whole image")
+            << monitor << poll << QList<QByteArray> { io } << 0 << QMap<quint64, QByteArray> { { 3, io } } << noFrames
+            << QList<quint64> { 12 };
+    }
+    void aReplyBegunBeforeItsRequestAnswersNothing()
+    {
+        QFETCH(QVector<SerialUserInfo>, users);
+        QFETCH(SerialRequest, request);
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(int, sentAfter);
+        MatchRun run(users, QVector<SerialRequest>(), 0);
+        for (int i = 0; i <= reads.size(); ++i) {
+            if (i == sentAfter)
+                run.send(request, t0 + 10 * i - 5);
+            if (i < reads.size())
+                run.feed(reads.at(i), t0 + 10 * i);
+        }
+        run.advance(t0 + 5000);
+        run.wake(t0 + 5000);
+        QVERIFY2(run.fault().isEmpty(), qPrintable(run.fault()));
+        QTEST(run.outcome().bytes, "bytes");
+        QTEST(run.outcome().frames, "frames");
+        QList<quint64> answered;
+        for (const MatchRun::Handout &h : run.handouts())
+            answered << h.answered;
+        QTEST(answered, "answered");
         QVERIFY(run.outcome().held.isEmpty());
     }
 };
