@@ -87,8 +87,9 @@ struct SerialUserInfo
 // is owed per request) and answers every one of exactly the oldest one's bytes to the same
 // sub-module: replies to identical requests are interchangeable. A request it names of other
 // bytes that is still within its wait is contested: the reply may have been its own. A turn-taking user's whole reply
-// answers its oldest request of that shape owed one (a module answers in order; a later shape: the image was resized,
-// the replies before it lost), and its older requests can no longer be answered. Two requests whose replies cannot be
+// is counted as its oldest request's of that shape owed one (a module answers in order; a later shape: the image was
+// resized, the replies before it lost), answers every later one of exactly its bytes that went out before it began,
+// and its older requests can no longer be answered. Two requests whose replies cannot be
 // told apart are never in flight together (SerialRequest::holdsBack, SerialRequest::letsGo).
 //
 // Holding. Only these rules of time rule out a reading still coming:
