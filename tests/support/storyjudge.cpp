@@ -272,8 +272,9 @@ QByteArray Judge::standsFor(const StoryPiece &p) const
 
 // The requests a piece may answer: for a plug frame, those of exactly the bytes it is the reply
 // to (or, unasked, reads like) to its sub-module, gone out before its first byte came; for a
-// turn-taking reply, the request it answers or an older one of its user (a module answers in
-// order), gone out before it began.
+// turn-taking reply, the request it answers, an older one of its user (a module answers in
+// order) or one of its user in exactly its request's bytes (replies to identical requests are
+// interchangeable), gone out before it began.
 QSet<quint64> Judge::mayAnswer(const StoryPiece &p) const
 {
     QSet<quint64> ids;
@@ -291,7 +292,8 @@ QSet<quint64> Judge::mayAnswer(const StoryPiece &p) const
         const Sent own = m_sent.value(p.request);
         const bool shifted = m_refusedAt.contains(own.request.user);
         for (const Sent &s : m_sent) {
-            if (s.request.user == own.request.user && (s.order <= own.order || shifted) && s.offset <= p.offset)
+            if (s.request.user == own.request.user
+                && (s.order <= own.order || shifted || s.request.bytes == own.request.bytes) && s.offset <= p.offset)
                 ids.insert(s.request.id);
         }
     }

@@ -367,6 +367,48 @@ private slots:
             QVERIFY(rx.startsWith(step.bytes));
     }
 
+    // Replies to identical requests are interchangeable: after one lost reply, the next is counted
+    // as the oldest owed request's, and answers every identical one that went out before it
+    // began, so no request within its wait is left unanswered, however many replies were lost.
+    // A reply answers no identical request that went out after it began, nor another user's.
+    void identicalRequestsShareAReply_data()
+    {
+        QTest::addColumn<bool>("framed");
+        QTest::newRow("I/O polls") << false;
+        QTest::newRow("weighing polls") << true;
+    }
+    void identicalRequestsShareAReply()
+    {
+        QFETCH(bool, framed);
+        const QByteArray reply = framed ? weighReply(0, 7) + endByte : ioReply(1);
+        const auto ask = [&](quint64 id, quint64 user, qint64 at, quint64 order, SerialRequest::State state) {
+            return framed ? weighPoll(id, user, at, order, state) : ioPoll(id, user, reply.size(), at, order, state);
+        };
+        QVector<SerialUserInfo> users { framed ? weighing(1) : turnUser(1, reply.size()),
+            framed ? weighing(2) : turnUser(2, reply.size()) };
+        if (framed)
+            users[1].subModule = 2;
+        QVector<SerialRequest> requests { ask(11, 1, t0 - 2600, 1, SerialRequest::Expired),
+            ask(12, 1, t0 - 1300, 2, SerialRequest::Expired), ask(13, 1, t0 - 20, 3, SerialRequest::Sent),
+            ask(14, 2, t0 - 10, 4, SerialRequest::Sent), ask(15, 1, t0 + 5, 5, SerialRequest::Sent) };
+        requests[4].replyFrom = 1;
+        QByteArray rx = reply;
+        SerialMatch::Input in;
+        in.rx = &rx;
+        in.now = t0 + 10;
+        in.lastBytesAt = t0 + 10;
+        in.users = &users;
+        in.requests = &requests;
+        const Step step = SerialMatch::next(in);
+        QCOMPARE(step.settles.value(0), quint64(11));
+        QList<quint64> answers = step.answers;
+        std::sort(answers.begin(), answers.end());
+        QCOMPARE(answers, (QList<quint64> { 11, 12, 13 }));
+        QCOMPARE(SerialMatch::apply(requests, step, in.now, 0), QList<quint64> { 13 });
+        QVERIFY(!requests[1].settled);
+        QVERIFY(requests[0].settled);
+    }
+
     // The property: at one instant the hand-outs are the same however the bytes were cut into
     // reads. Seeded random cases from what the modules send (whole, cut short, a byte changed,
     // lone heads, noise), each matched whole and cut at random; a failing case prints its seed
