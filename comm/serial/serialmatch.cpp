@@ -221,8 +221,10 @@ namespace {
         return s;
     }
 
-    // Bytes for the user of request, or dropped when it let go: they answer request, and its user's
-    // older requests can no longer be answered (its module answers in order).
+    // Bytes for the user of request, or dropped when it let go: they are counted as request's reply,
+    // and its user's older requests can no longer be answered (its module answers in order). They
+    // answer as well its user's other requests of exactly its bytes and shape owed one that went out
+    // before them (replies to identical requests are interchangeable).
     Step turnStep(const Input &in, const Request &request, int size)
     {
         const bool present = isPresent(in, request.user);
@@ -230,9 +232,12 @@ namespace {
         s.answers << request.id;
         s.settles << request.id;
         for (const Request &r : *in.requests) {
-            if (r.kind == Request::Turn && r.user == request.user && r.sentAt >= 0 && r.sentOrder < request.sentOrder
-                && !r.settled)
+            if (r.kind != Request::Turn || r.user != request.user || r.sentAt < 0 || r.id == request.id)
+                continue;
+            if (r.sentOrder < request.sentOrder && !r.settled)
                 s.settles << r.id;
+            else if (r.bytes == request.bytes && r.shape == request.shape && r.owed(in.now) && r.replyFrom <= in.rxAt)
+                s.answers << r.id;
         }
         return s;
     }

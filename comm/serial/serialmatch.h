@@ -87,8 +87,10 @@ struct SerialUserInfo
 // is owed per request) and answers every one of exactly the oldest one's bytes to the same
 // sub-module: replies to identical requests are interchangeable. A request it names of other
 // bytes that is still within its wait is contested: the reply may have been its own. A turn-taking user's whole reply
-// answers its oldest request of that shape owed one (a module answers in order; a later shape: the image was resized,
-// the replies before it lost), and its older requests can no longer be answered. Two requests whose replies cannot be
+// is counted as its oldest request's of that shape owed one (a module answers in order; a later shape: the image was
+// resized, the replies before it lost), and its older requests can no longer be answered; it answers as well every
+// other request of its user of exactly those bytes and that shape owed one that went out before it began, whose own
+// replies may still come (replies to identical requests are interchangeable). Two requests whose replies cannot be
 // told apart are never in flight together (SerialRequest::holdsBack, SerialRequest::letsGo).
 //
 // Holding. Only these rules of time rule out a reading still coming:
