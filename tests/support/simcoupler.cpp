@@ -64,10 +64,10 @@ bool SimCoupler::tagOfFrame(const QByteArray &frame, quint32 *tag)
             *tag = readBe32(frame, 8);
             return true;
         }
-        // A short reply holds the module and a 16-bit count behind its port.
-        if (payload >= 3) {
+        // A short reply holds the row it answers and a 16-bit count behind its port.
+        if (payload >= 4) {
             const quint32 count = quint8(frame.at(9)) << 8 | quint8(frame.at(10));
-            *tag = SimCoupler::tag(Module(quint8(frame.at(8)) - 1), quint8(frame.at(7)), count);
+            *tag = SimCoupler::tag(IoLink, quint8(frame.at(7)), count);
             return true;
         }
     }
@@ -123,7 +123,8 @@ bool SimCoupler::takeRequest()
 {
     if (m_downloadLeft > 0) {
         const int take = qMin(m_downloadLeft, m_pending.size());
-        m_downloaded += m_pending.left(take);
+        m_request = m_pending.left(take);
+        m_downloaded += m_request;
         m_pending.remove(0, take);
         m_downloadLeft -= take;
         ++m_requestsRead;
@@ -146,6 +147,7 @@ bool SimCoupler::takeRequest()
         if (m_pending.size() < size)
             return false;
         const QByteArray frame = m_pending.mid(1, size - 1);
+        m_request = m_pending.left(size);
         m_pending.remove(0, size);
         ++m_requestsRead;
         // A plug frame names no slot: the coupler hands it to its sub-module of that type.
@@ -162,6 +164,7 @@ bool SimCoupler::takeRequest()
         const int size = 1 + 4 + outputs + 2;
         if (m_pending.size() < size)
             return false;
+        m_request = m_pending.left(size);
         m_pending.remove(0, size);
         ++m_requestsRead;
         answerIo();
@@ -173,6 +176,7 @@ bool SimCoupler::takeRequest()
         if (end < 0)
             return m_pending.size() > 64 ? (m_pending.remove(0, 1), true) : false;
         const QByteArray request = m_pending.left(end + 1);
+        m_request = request;
         m_pending.remove(0, end + 1);
         ++m_requestsRead;
         if ((request.size() - 2) % 4 == 0 && request.size() > 2) {
@@ -184,18 +188,21 @@ bool SimCoupler::takeRequest()
         return true;
     }
     if (m_pending.startsWith("M\r\n")) {
+        m_request = m_pending.left(3);
         m_pending.remove(0, 3);
         ++m_requestsRead;
         answerMonitor();
         return true;
     }
     if (m_pending.startsWith("R\r\n")) {
+        m_request = m_pending.left(3);
         m_pending.remove(0, 3);
         ++m_requestsRead;
         answer(Coupler, infoReply());
         return true;
     }
     if (m_pending.startsWith("G\r\n")) {
+        m_request = m_pending.left(3);
         m_pending.remove(0, 3);
         ++m_requestsRead;
         answer(Coupler, paramReply());
@@ -206,6 +213,7 @@ bool SimCoupler::takeRequest()
             return false;
         m_downloadLeft = int(readBe32(m_pending, 1));
         m_downloaded.clear();
+        m_request = m_pending.left(7);
         m_pending.remove(0, 7);
         ++m_requestsRead;
         answer(Coupler, downloadAnswer());
@@ -284,7 +292,8 @@ void SimCoupler::answerIoLink(const QByteArray &frame)
     if (size >= 5) {
         payload.replace(1, 4, be32(tag(IoLink, port, count)));
     } else {
-        payload[1] = char(IoLink + 1);
+        // A short reply carries back the row it answers, as the port (a save, a write).
+        payload[1] = frame.size() > 8 ? frame.at(8) : char(0);
         payload[2] = char(count >> 8);
         payload[3] = char(count & 0xFF);
     }
@@ -301,8 +310,8 @@ void SimCoupler::answerIo()
     const QByteArray pattern = QByteArray::fromHex("a5140000a5150110");
     while (image.size() < m_imageBytes)
         image += pattern.at((image.size() - 4) % pattern.size());
-    QByteArray reply = QByteArray(1, char(SerialFrame::head)) + char(m_imageBytes >> 8) + char(m_imageBytes & 0xFF)
-        + image;
+    QByteArray reply
+        = QByteArray(1, char(SerialFrame::head)) + char(m_imageBytes >> 8) + char(m_imageBytes & 0xFF) + image;
     const quint16 check = SerialFrame::checkOf(reply.constData(), reply.size());
     reply.append(char(check >> 8)).append(char(check & 0xFF)).append(char(SerialFrame::end));
     note(Io, 0, 'D', 0, count, reply);
@@ -360,6 +369,8 @@ void SimCoupler::answer(Module module, const QByteArray &wire)
         place(module, wire, bytewise, at);
         return;
     }
+    if (m_drops[module].contains(++m_answersSince[module]))
+        return;
     if (int(m_random() % 100) < m_faults.lostPercent)
         return;
     qint64 delay = 1 + qint64(m_random() % 30);
@@ -380,7 +391,7 @@ void SimCoupler::answer(Module module, const QByteArray &wire)
     }
     // A module answers in the order it was asked: a late answer, and a doubled one's copy, hold
     // up those after it.
-    qint64 at = qMax(now + delay, m_relayed[module] + 1);
+    qint64 at = qMax(qMax(now + delay, m_relayed[module] + 1), m_heldUntil[module]);
     place(module, wire, bytewise, at);
     // A stream is no answer: it is never sent twice.
     if (module != Monitor && int(m_random() % 100) < m_faults.doubledPercent) {
@@ -393,8 +404,9 @@ void SimCoupler::answer(Module module, const QByteArray &wire)
 void SimCoupler::place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy, bool unasked)
 {
     const qint64 askedAt = module == Noise || unasked ? -1 : m_sim->clock.now();
-    m_sim->scheduler.at(at, [this, module, bytes, bytewise, askedAt, copy, unasked] {
-        m_wire.append({ module, bytes, bytewise, askedAt, copy, unasked });
+    const QByteArray request = askedAt < 0 ? QByteArray() : m_request;
+    m_sim->scheduler.at(at, [this, module, bytes, bytewise, askedAt, copy, unasked, request] {
+        m_wire.append({ module, bytes, bytewise, askedAt, copy, unasked, request });
         drain();
     });
 }
@@ -413,13 +425,13 @@ void SimCoupler::drain()
         if ((due.module == Noise || due.module == Monitor || due.unasked) && m_streamsHeld)
             continue;
         if (!due.bytewise) {
-            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy, reaches(), false, due.unasked };
+            m_sent << Sent { due.module, due.bytes, now, now, due.askedAt, due.copy, reaches(), false, due.unasked,
+                due.request };
             m_busyUntil = now + 1;
             m_sim->port->arrive(due.bytes);
         } else {
-            m_sent << Sent {
-                due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy, true, false, due.unasked
-            };
+            m_sent << Sent { due.module, due.bytes, now, now + due.bytes.size() - 1, due.askedAt, due.copy, true, false,
+                due.unasked, due.request };
             m_busyUntil = now + due.bytes.size();
             const int index = m_sent.size() - 1;
             for (int i = 0; i < due.bytes.size(); ++i) {

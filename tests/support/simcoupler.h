@@ -21,9 +21,10 @@
 //
 // Its misbehaviour is seeded: answers lost, late (up to maxLateMs), doubled (the copy up to
 // maxDoubleGapMs later), reordered between modules, written a byte at a time, noise between them;
-// a module may fall silent. A module answers in the order it was asked: a late answer, and the
-// copy of a doubled one, hold up the ones after it. Its own answers to a scan or a download come
-// within 30 ms of the request, in their turn on the wire.
+// a module may fall silent, lose chosen answers, or hold every answer a while and then send them
+// all at once. A module answers in the order it was asked: a late answer, and the copy of a
+// doubled one, hold up the ones after it. Its own answers to a scan or a download come within
+// 30 ms of the request, in their turn on the wire.
 class SimCoupler
 {
 public:
@@ -57,6 +58,8 @@ public:
         bool partlyHeard = false;
         // Sent by the module by itself, answering nothing.
         bool unasked = false;
+        // The request it answers, as the coupler read it off the wire.
+        QByteArray request;
     };
 
     // A value the coupler sent: the module, the request it answered (type and command of a plug
@@ -77,6 +80,15 @@ public:
     void setFaults(const Faults &faults) { m_faults = faults; }
     void setSilent(Module module, bool silent) { m_silent[module] = silent; }
     bool isSilent(Module module) const { return m_silent[module]; }
+    // The answers of module counted from 1 from now on that are lost.
+    void dropAnswers(Module module, const QList<int> &counts)
+    {
+        m_drops[module] = counts;
+        m_answersSince[module] = 0;
+    }
+    // The module sends nothing for ms from now, then every answer it held meanwhile at once, in
+    // order.
+    void holdAnswers(Module module, int ms) { m_heldUntil[module] = m_sim->clock.now() + ms; }
     // Noise and the communication stream are held back while set: a borrower's answer could not
     // be told from them (the stream runs only while kept alive, and no keep-alive goes then).
     void setStreamsHeld(bool held) { m_streamsHeld = held; }
@@ -134,7 +146,8 @@ private:
     void note(Module module, quint8 type, quint8 command, int selector, quint32 count, const QByteArray &reply);
     quint32 next(Module module) { return ++m_counter[module]; }
     void answer(Module module, const QByteArray &wire);
-    void place(Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy = false, bool unasked = false);
+    void place(
+        Module module, const QByteArray &bytes, bool bytewise, qint64 at, bool copy = false, bool unasked = false);
     void drain();
     // What is sent now reaches the line (its port is open).
     bool reaches() const;
@@ -147,6 +160,7 @@ private:
         qint64 askedAt;
         bool copy;
         bool unasked;
+        QByteArray request;
     };
     // Answers due and not yet on the wire, in the order they became due.
     QList<Due> m_wire;
@@ -158,6 +172,11 @@ private:
     bool m_streamsHeld = false;
     int m_imageBytes = defaultImageBytes;
     QByteArray m_pending;
+    // The request being answered.
+    QByteArray m_request;
+    QList<int> m_drops[Modules];
+    int m_answersSince[Modules] = {};
+    qint64 m_heldUntil[Modules] = {};
     quint32 m_counter[Modules] = {};
     QHash<quint32, Value> m_values;
     QByteArray m_downloaded;

@@ -92,6 +92,7 @@ struct Command
     qint64 at = -1;
     quint64 id = 0;
     bool ended = false;
+    qint64 endedAt = -1;
     SerialLink::Outcome outcome = SerialLink::Answered;
     // Answered: its reply has still to be shown.
     bool replyDue = false;
@@ -126,8 +127,12 @@ public:
     bool isLinked() const { return m_linked; }
     quint64 linkId() const { return m_link ? m_link->id() : 0; }
     bool weighs() const { return kind == Weighing || kind == Factory; }
-    // The user gives a command (tare, a factory point, an IO-Link write).
-    void command();
+    // The user gives a command (tare, a factory point, an IO-Link write); channel (or port), row
+    // or which command -1: any.
+    void command(int channel = -1, int row = -1, int which = -1);
+    // The user gives several at once: an IO-Link port's rows saved one after another, a tare or a
+    // factory point on both channels. Their first frame, and how many.
+    QByteArray burst(int *count);
     // The user looks at the other channel of the weighing page.
     void switchChannel() { m_channel = 1 - m_channel; }
     // The I/O monitor's image changed size: its next poll awaits a reply of the new size.
@@ -202,9 +207,6 @@ private:
     quint64 m_leftId = 0;
     quint32 m_answerKey = 0;
     bool m_anyShown = false;
-    // A reply its module sent twice was taken: from then on the line and the module differ by
-    // one on which request a reply answers (outside the model the line is built for).
-    bool m_copyTaken = false;
     QSet<quint64> m_attributed;
     quint32 m_lastCount = 0;
 };
@@ -242,15 +244,72 @@ public:
         }
         return false;
     }
-    // The module sent a reply twice between from and to.
-    bool copySentWithin(Module module, qint64 from, qint64 to) const
+    // Every request of a page that went on the wire, and when the line first had it settled
+    // (a reply counted as its own, or its fate otherwise known; -1: never).
+    struct Asked
     {
-        for (const SimCoupler::Sent &s : coupler.sent()) {
-            if (s.copy && s.module == module && s.firstAt >= from && s.firstAt <= to)
-                return true;
-        }
-        return false;
+        quint64 id = 0;
+        SimPage *page = nullptr;
+        QByteArray bytes;
+        qint64 sentAt = -1;
+        int waitMs = 0;
+        qint64 settledAt = -1;
+        // The I/O monitor's: the size of the reply the coupler gives it, by the image it meets.
+        int replySize = 0;
+    };
+    QList<Asked> asked;
+    QHash<quint64, int> askedIndex;
+    const Asked *askedOf(quint64 id) const
+    {
+        const int at = askedIndex.value(id, -1);
+        return at < 0 ? nullptr : &asked.at(at);
     }
+    // The request a reply of the coupler answers (null: unasked, a scan's or a download's).
+    const Asked *requestOf(const SimCoupler::Sent &s) const;
+    // Notes the requests the line has settled since last looked.
+    void noteSettled();
+    // The request s answers was settled before s came (by a copy, by a reply later than its
+    // late time, or by such a reply's successors): from then on the line, which cannot tell, is
+    // one ahead of the module and takes s for a newer request's.
+    // unshown: s never reached its page though it was there, as a reply that settled its own
+    // request would have: it was settled by another even if at the moment s came.
+    bool displaced(const SimCoupler::Sent &s, bool unshown = false) const
+    {
+        const Asked *a = requestOf(s);
+        return a && a->settledAt >= 0 && (a->settledAt < s.firstAt || (unshown && a->settledAt <= s.lastAt));
+    }
+    // s names a request of the other weighing sub-module's page still owed a reply: the line
+    // counts it as that one's, whose page let go, and drops it.
+    bool answersOtherSubModule(const SimPage *page, const SimCoupler::Sent &s) const;
+    // s answers a: a reply to a request of exactly its bytes, of the size a's reply has, or a
+    // frame its module sent unasked that reads as such a reply.
+    bool answers(const SimCoupler::Sent &s, const Asked &a) const;
+    // When s came, a request older than a of its key but other bytes was owed a reply: the line
+    // counts s as that one's.
+    bool rivalOwed(const SimCoupler::Sent &s, const Asked &a) const;
+    // s came after its own request was settled, or after its late time: the line cannot know
+    // whose it is.
+    bool outsideModel(const SimCoupler::Sent &s) const;
+    // What a framed page's request is to the line: its key.
+    static SerialRequest keyOf(const Asked &a);
+    // The word a page was told of one of its requests.
+    struct Word
+    {
+        quint64 id;
+        SerialLink::Outcome outcome;
+        qint64 at;
+    };
+    QList<Word> words;
+    // How often a check let a case pass that the line cannot know: a value of a weighing page
+    // that may answer the other weighing sub-module's request, a reply displaced after a copy or
+    // a reply later than its late time.
+    struct Exempt
+    {
+        int weighFrames = 0;
+        int displacedReplies = 0;
+    } exempt;
+    // The words checked: answered, expired, unconfirmed.
+    int wordsChecked[3] = {};
     bool paused() const { return sim.line->isLentOut(); }
     // The weighing page of the other sub-module that holds the line, if any.
     SimPage *otherWeighingHolder(const SimPage *page) const;
@@ -271,10 +330,9 @@ public:
     qint64 replugAt = -1;
     bool replugElsewhere = false;
     qint64 silentAt[SimCoupler::Modules];
-    // The coupler answers every request in time, and nothing else gets in the way.
+    // The coupler answers every request in time but the one answer of a burst it may lose, and
+    // nothing else gets in the way.
     bool clean = false;
-    // The second weighing sub-module's page linked at some time.
-    bool secondLinked = false;
     bool curveLinked = false;
     bool ioMonitorLinked = false;
 
@@ -311,8 +369,18 @@ private:
     void checkPace();
     void checkShownInTime();
     void checkIdle();
+    void checkWords();
+    // Chosen answers lost, or held a while and then sent at once, now and then; on a clean coupler
+    // only one answer of a burst.
+    void planLosses();
 
     QString m_failure;
+    // A burst of commands whose first frame is this: the coupler loses its answer m_burstLost
+    // counted from there, or (0) holds its answers m_burstHoldMs and then sends them at once.
+    SimPage *m_burstPage = nullptr;
+    QByteArray m_burstFirst;
+    int m_burstLost = 0;
+    int m_burstHoldMs = 0;
     std::shared_ptr<SerialBorrow> m_borrow;
     // The borrower's exchanges: what it asks, the answer state it judges the reply by (as the
     // scan and download worker does), what the coupler answers.
@@ -474,8 +542,6 @@ void SimPage::link()
     }
     if (holder)
         m_schedule->violation(QStringLiteral("the %1 linked while the %2 was linked").arg(name(), holder->name()));
-    if (subModule == 2)
-        m_schedule->secondLinked = true;
     if (kind == CurvePage)
         m_schedule->curveLinked = true;
     if (kind == IoMonitor)
@@ -661,6 +727,7 @@ void SimPage::handed(const QByteArray &frame, quint64 id)
             m_commandOf.insert(id, i);
         } else {
             c.ended = true;
+            c.endedAt = now();
             c.outcome = SerialLink::Failed;
             c.worded = true;
             said << now();
@@ -684,33 +751,63 @@ void SimPage::poll(bool counted)
         noteProblem(m_link->lastError());
 }
 
-void SimPage::command()
+void SimPage::command(int channel, int row, int which)
 {
     if (!m_linked || kind == IoMonitor || kind == CurvePage || kind == CommMonitor)
         return;
     Command c;
     c.at = now();
-    const int channel = int(m_schedule->random() % 2);
+    if (channel < 0)
+        channel = int(m_schedule->random() % (kind == IoLinkPage ? 4 : 2));
     if (kind == Weighing) {
         static const quint8 panelCommands[]
             = { WEIGH_TARE, WEIGH_ZERO_SET, WEIGH_SAMPLING, WEIGH_ZERO_CALIB, WEIGH_CALIB_POINT, WEIGH_CALIB_END };
-        c.command = panelCommands[m_schedule->random() % 6];
+        c.command = which >= 0 ? quint8(which) : panelCommands[m_schedule->random() % 6];
         c.frame = WeighCodec::request(c.command, QByteArray(1, char(channel)) + WeighCodec::bigEndian32(1000));
     } else if (kind == Factory) {
-        c.command = m_schedule->random() % 4 == 0 ? WEIGH_FACTORY_END : WEIGH_FACTORY_POINT;
+        c.command = quint8(which >= 0           ? which
+                : m_schedule->random() % 4 == 0 ? int(WEIGH_FACTORY_END)
+                                                : int(WEIGH_FACTORY_POINT));
         c.frame = WeighCodec::request(c.command,
             c.command == WEIGH_FACTORY_END ? QByteArray(1, char(channel)) + char(1)
                                            : QByteArray(1, char(channel)) + WeighCodec::bigEndian32(200));
     } else {
-        c.command = m_schedule->random() % 2 ? IOLINK_WRITE_PARAM : IOLINK_SAVE_PARAM;
+        c.command = row >= 0 || m_schedule->random() % 2 ? IOLINK_SAVE_PARAM : IOLINK_WRITE_PARAM;
+        // A port and a row, and values that hold heads and end bytes.
         QByteArray payload(ioLinkRequestPayloadSize(c.command), char(0x5A));
-        payload[0] = char(m_schedule->random() % 4);
-        payload[1] = char(0xA5);
+        payload[0] = char(channel);
+        payload[1] = char(row >= 0 ? row : 0xA5);
+        payload[2] = char(0xA5);
         c.frame = PlugFrame::build(PlugFrame::typeIoLink, c.command, payload);
     }
-    m_schedule->trace(QStringLiteral("the user gives %1 command %2").arg(name()).arg(c.command, 0, 16));
+    m_schedule->trace(QStringLiteral("the user gives %1 command %2: %3")
+                          .arg(name())
+                          .arg(c.command, 0, 16)
+                          .arg(QString(c.frame.toHex(' '))));
     commands << c;
     m_sendQueue << c.frame;
+}
+
+QByteArray SimPage::burst(int *count)
+{
+    if (!m_linked || (!weighs() && kind != IoLinkPage))
+        return QByteArray();
+    const int before = commands.size();
+    if (kind == IoLinkPage) {
+        // A parameter table saved: its rows one after another, on one port.
+        const int port = int(m_schedule->random() % 4);
+        const int rows = 3 + int(m_schedule->random() % 6);
+        for (int row = 0; row < rows; ++row)
+            command(port, row);
+    } else {
+        // The same command on both channels, as a user clicks one after the other (on the factory
+        // page a point, whose replies do not say their channel).
+        command(0, -1, kind == Factory ? int(WEIGH_FACTORY_POINT) : -1);
+        const int which = commands.last().command;
+        m_schedule->sim.scheduler.after(300, [this, which] { command(1, -1, which); });
+    }
+    *count = kind == IoLinkPage ? commands.size() - before : 2;
+    return commands.at(before).frame;
 }
 
 quint32 SimPage::keyOf(const QByteArray &wire) const
@@ -749,6 +846,8 @@ void SimPage::ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QS
     const QByteArray sentBytes = m_sentBytes.take(id);
     if (!m_linked)
         return;
+    if (sent)
+        m_schedule->words << Schedule::Word { id, outcome, now() };
     // The frame that answers it comes right after.
     if (outcome == SerialLink::Answered)
         m_answerKey = keyOf(sentBytes);
@@ -757,6 +856,7 @@ void SimPage::ended(quint64 id, SerialLink::Outcome outcome, bool sent, const QS
         Command &c = commands[it.value()];
         m_commandOf.erase(it);
         c.ended = true;
+        c.endedAt = now();
         c.outcome = outcome;
         switch (outcome) {
         case SerialLink::Answered:
@@ -892,11 +992,6 @@ void SimPage::showFrame(const QByteArray &frame)
 
 void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
 {
-    // A reply its module sent twice: the line takes the copy for the answer to a request in its
-    // turn (nothing tells a copy), and is one ahead of the module from then on while the page
-    // keeps asking: outside what it is built for.
-    if (m_schedule->copySentWithin(module, m_schedule->start, now()))
-        return;
     // The port opened or closed in the middle of a reply of any module: its rest may read like
     // anything, and nothing tells it from a reply that names nothing.
     for (const SimCoupler::Sent &s : m_schedule->coupler.sent()) {
@@ -905,20 +1000,17 @@ void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
     }
     if (m_schedule->answeredAcrossFailure(module, now()))
         return;
-    // A reply of the module came later than the late time (held up behind its other late
-    // replies): the line had given that request up, as it is built to, and is one behind the
-    // module from then on while the page keeps asking.
-    for (const SimCoupler::Sent &s : m_schedule->coupler.sent()) {
-        if (s.module == module && s.askedAt >= 0 && s.firstAt <= now() && s.lastAt - s.askedAt >= SerialRequest::lateMs)
-            return;
-    }
     // The request the line says the reply answered: of those of this page it settled now, the
     // oldest not yet told (replies taken in one pass are handed on in order).
     const SerialRequest *said = nullptr;
+    const SerialRequest *own = nullptr;
     for (const SerialRequest &r : m_schedule->sim.line->requests()) {
-        if (linkIds.contains(r.user) && r.kind == SerialRequest::Turn && r.settled && r.endedAt == now()
-            && !m_attributed.contains(r.id) && (!said || r.sentOrder < said->sentOrder))
+        if (!linkIds.contains(r.user) || r.kind != SerialRequest::Turn)
+            continue;
+        if (r.settled && r.endedAt == now() && !m_attributed.contains(r.id) && (!said || r.sentOrder < said->sentOrder))
             said = &r;
+        if (r.sentAt == v.askedAt)
+            own = &r;
     }
     if (said)
         m_attributed.insert(said->id);
@@ -931,6 +1023,16 @@ void SimPage::checkAnswered(const SimCoupler::Value &v, const QString &bytes)
     }
     if (v.askedAt == said->sentAt)
         return;
+    // The request the reply answers had been settled by an earlier reply (a copy of an earlier
+    // reply, a reply later than its late time, or a reply so displaced), or is past its late
+    // time: the line, which cannot tell, takes it for the answer to its oldest request still owed
+    // one, a newer one.
+    if (said->sentAt > v.askedAt
+        && (!own || (own->settled && (m_attributed.contains(own->id) || own->endedAt < now()))
+            || now() >= own->sentAt + SerialRequest::lateMs)) {
+        ++m_schedule->exempt.displacedReplies;
+        return;
+    }
     // Its module answers in order, and may lose a reply: the line takes a reply for the answer to
     // its user's oldest request still owed one, so after a lost reply it says an older request was
     // answered than the one that was (and keeps the newer one owed: nothing else goes early). It
@@ -984,10 +1086,8 @@ void SimPage::showValue(quint32 tag, const QByteArray &shownBytes, quint32 answe
                     .arg(v->selector)
                     .arg(answer, 0, 16));
     }
-    const bool copy = shownTags.contains(tag);
-    m_copyTaken = m_copyTaken || copy;
     shownTags.insert(tag);
-    if ((kind == IoMonitor || kind == CurvePage) && !m_copyTaken)
+    if (kind == IoMonitor || kind == CurvePage)
         checkAnswered(*v, bytes);
     if (m_anyShown && v->count < m_lastCount)
         m_schedule->violation(QStringLiteral("the %1 showed value %2 after value %3 of its module: %4")
@@ -1088,9 +1188,89 @@ void Schedule::observeWrite(const QByteArray &bytes)
         if (!page->isLinked() || page->linkId() != going->user)
             violation(QStringLiteral("a request of the closed %1 went on the wire: %2")
                           .arg(page->name(), QString(bytes.toHex(' '))));
+        Asked a;
+        a.id = going->id;
+        a.page = page;
+        a.bytes = bytes;
+        a.sentAt = sim.clock.now();
+        a.waitMs = going->waitMs;
+        if (page->kind == IoMonitor)
+            a.replySize = coupler.ioReplySize();
+        askedIndex.insert(a.id, asked.size());
+        asked << a;
+        // A burst's answers, counted from its first request on, of which the coupler loses one.
+        if (m_burstPage == page && bytes.endsWith(m_burstFirst)) {
+            if (m_burstLost > 0)
+                coupler.dropAnswers(page->module, { m_burstLost });
+            else
+                coupler.holdAnswers(page->module, m_burstHoldMs);
+            m_burstPage = nullptr;
+        }
         return;
     }
     violation(QStringLiteral("a request of nobody's went on the wire: %1").arg(QString(bytes.toHex(' '))));
+}
+
+const Schedule::Asked *Schedule::requestOf(const SimCoupler::Sent &s) const
+{
+    if (s.askedAt < 0 || s.request.isEmpty())
+        return nullptr;
+    for (int i = asked.size() - 1; i >= 0 && asked.at(i).sentAt >= s.askedAt; --i) {
+        if (asked.at(i).sentAt == s.askedAt && asked.at(i).bytes == s.request)
+            return &asked.at(i);
+    }
+    return nullptr;
+}
+
+void Schedule::noteSettled()
+{
+    const qint64 now = sim.clock.now();
+    for (const SerialRequest &r : sim.line->requests()) {
+        if (!r.settled || !r.isPage())
+            continue;
+        const int at = askedIndex.value(r.id, -1);
+        // Settled by a reply, or by the port failing: when (its end then); otherwise (a newer
+        // reply of its user came, its end the end of its wait): now at the latest.
+        if (at >= 0 && asked.at(at).settledAt < 0)
+            asked[at].settledAt
+                = r.endedAt >= 0 && (r.state == SerialRequest::Answered || r.endedAt != r.deadline()) ? r.endedAt : now;
+    }
+}
+
+SerialRequest Schedule::keyOf(const Asked &a)
+{
+    SerialRequest r;
+    r.kind = SerialRequest::Framed;
+    r.bytes = a.bytes;
+    if (a.page->weighs() || a.page->kind == IoLinkPage)
+        r.readKey(a.page->kind == Factory    ? NamedBytes([](int) { return 0; })
+                : a.page->kind == IoLinkPage ? &IoLink_Module::namedReplyBytes
+                                             : nullptr);
+    return r;
+}
+
+bool Schedule::answersOtherSubModule(const SimPage *page, const SimCoupler::Sent &s) const
+{
+    const QByteArray frame = s.bytes.left(s.bytes.size() - 1);
+    for (const Asked &a : asked) {
+        if (a.page->weighs() && a.page->subModule != page->subModule && a.sentAt < s.firstAt
+            && s.lastAt < a.sentAt + SerialRequest::lateMs && (a.settledAt < 0 || a.settledAt >= s.firstAt)
+            && keyOf(a).namedBy(frame))
+            return true;
+    }
+    return false;
+}
+
+bool Schedule::answers(const SimCoupler::Sent &s, const Asked &a) const
+{
+    if (!s.heard || s.module != a.page->module)
+        return false;
+    // A weight the module sends by itself reads as the answer to a poll of its channel.
+    if (s.unasked)
+        return keyOf(a).namedBy(s.bytes.left(s.bytes.size() - 1));
+    // The coupler has one weighing module, which answers either sub-module's page alike. A
+    // process image of another size answers an earlier poll.
+    return s.request == a.bytes && (a.replySize == 0 || s.bytes.size() == a.replySize);
 }
 
 void Schedule::startLease(bool download)
@@ -1240,6 +1420,7 @@ void Schedule::checkRequests()
 {
     // No page's request waits for the line past its wait and the late time after it, nor stays
     // sent past its wait; the port lent aside.
+    noteSettled();
     if (paused())
         return;
     const qint64 now = sim.clock.now();
@@ -1264,10 +1445,15 @@ void Schedule::checkValuesAndCommands()
 {
     // Every command a user gave ended in a word (its reply shown, or why it failed), unless its
     // page was closed first; none may still wait past its wait, the late time and the time the
-    // port was lent.
+    // port was lent, nor past the waits of the commands it was queued behind (a page sends its
+    // commands in order, each once no other whose reply reads alike is awaited).
     const qint64 now = sim.clock.now();
     for (SimPage *page : qAsConst(pages)) {
-        for (const Command &c : qAsConst(page->commands)) {
+        for (int i = 0; i < page->commands.size(); ++i) {
+            const Command &c = page->commands.at(i);
+            int ahead = 0;
+            for (int j = 0; j < i; ++j)
+                ahead += page->commands.at(j).endedAt < 0 || page->commands.at(j).endedAt > c.at ? 1 : 0;
             if (c.pageGone || c.worded)
                 continue;
             if (c.ended && c.outcome == SerialLink::Answered) {
@@ -1276,8 +1462,8 @@ void Schedule::checkValuesAndCommands()
                               .arg(page->name()));
                 return;
             }
-            const qint64 bound
-                = c.at + 600 + weighCommandWaitMs + SerialRequest::lateMs + weighCommandWaitMs + lentWithin(c.at, now);
+            const qint64 bound = c.at + 600 + (ahead + 1) * weighCommandWaitMs + SerialRequest::lateMs
+                + weighCommandWaitMs + lentWithin(c.at, now);
             if (now > bound) {
                 violation(QStringLiteral("a command %1 given on the %2 at %3 ms ended in no word")
                               .arg(c.command, 0, 16)
@@ -1295,10 +1481,8 @@ void Schedule::checkLosses()
         int loss = lossMs(page->kind);
         if (loss < 0 || page->sessions.isEmpty())
             continue;
-        // Another sub-module's page, or a curve page, may leave requests that read like this
-        // page's owed a reply for the late time: nothing of it that reads the same goes meanwhile.
-        if (page->weighs() && secondLinked)
-            loss += SerialRequest::lateMs;
+        // A curve page may leave requests owed a reply for the late time, whose replies read like
+        // this page's: nothing of it goes meanwhile.
         if (page->kind == IoMonitor && curveLinked)
             loss += SerialRequest::lateMs + curvePeriodMs;
         // Each curve request may wait for the I/O monitor's awaited one (its replies read alike).
@@ -1380,10 +1564,8 @@ void Schedule::checkLeases()
 {
     // The port is lent only when no page reply can still come: no answer of a module whose
     // replies the line can tell (weighing, IO-Link, the process image) to a request it was asked
-    // within the late time before comes while the borrower has the port. Unless that module sent
-    // an answer twice before: nothing tells the line of a copy, which answers a request in its
-    // words, and from then on the line is one answer ahead of the module. (The curves' replies name
-    // nothing and have no size: any later turn reply or stray bytes stand for them.)
+    // within the late time before comes while the borrower has the port. (The curves' replies
+    // name nothing and have no size: any later turn reply or stray bytes stand for them.)
     for (const Lease &l : qAsConst(leases)) {
         if (l.activeAt < 0 || (unplugAt >= 0 && unplugAt <= l.to))
             continue;
@@ -1393,11 +1575,12 @@ void Schedule::checkLeases()
                 continue;
             if (s.module != SimCoupler::Weigh && s.module != SimCoupler::IoLink && s.module != SimCoupler::Io)
                 continue;
-            bool copied = false;
-            for (const SimCoupler::Sent &c : coupler.sent())
-                copied = copied || (c.copy && c.module == s.module && c.firstAt <= s.firstAt);
-            if (copied)
+            // A copy of an earlier reply, or a reply later than its late time, settled its request
+            // before it came: the line, which cannot tell, thought no reply owed any more.
+            if (displaced(s)) {
+                ++exempt.displacedReplies;
                 continue;
+            }
             violation(
                 QStringLiteral("module %1 answered %2 at %3 ms, asked at %4 ms, while the port was lent from %5 ms")
                     .arg(int(s.module))
@@ -1495,7 +1678,7 @@ void Schedule::checkShownInTime()
     // other module's request.
     const qint64 slack = SerialMatch::holdMs + 200;
     for (SimPage *page : qAsConst(pages)) {
-        if (page->kind == CommMonitor || (page->weighs() && secondLinked))
+        if (page->kind == CommMonitor)
             continue;
         for (const SimCoupler::Sent &s : coupler.sent()) {
             if (s.module != page->module || s.copy || (s.askedAt < 0 && !s.unasked) || !s.heard)
@@ -1511,10 +1694,7 @@ void Schedule::checkShownInTime()
             bool lent = false;
             for (const Lease &l : qAsConst(leases))
                 lent = lent || (s.lastAt + slack >= l.from && (l.to < 0 || s.firstAt <= l.to + slack));
-            const bool turn = page->kind == IoMonitor || page->kind == CurvePage;
-            if (!inSession || lent
-                || copySentWithin(s.module, turn ? start : s.firstAt - SerialRequest::lateMs, s.lastAt)
-                || answeredAcrossFailure(s.module, s.firstAt))
+            if (!inSession || lent || answeredAcrossFailure(s.module, s.firstAt))
                 continue;
             const QByteArray frame = s.bytes.left(s.bytes.size() - 1);
             quint32 tag = 0;
@@ -1550,12 +1730,187 @@ void Schedule::checkShownInTime()
             }
             if (!takes || page->shownTags.contains(tag))
                 continue;
+            // The line counts it as the answer to the other weighing sub-module's request, or it
+            // came after the request it answers was settled by another reply.
+            if (page->weighs() && answersOtherSubModule(page, s)) {
+                ++exempt.weighFrames;
+                continue;
+            }
+            if (displaced(s, true)) {
+                ++exempt.displacedReplies;
+                continue;
+            }
             violation(QStringLiteral("the %1 did not show %2, sent by its module at %3 ms for its request of %4 ms")
                           .arg(page->name(), QString(s.bytes.toHex(' ')))
                           .arg(s.firstAt - start)
                           .arg(s.askedAt - start));
             return;
         }
+    }
+}
+
+bool Schedule::outsideModel(const SimCoupler::Sent &s) const
+{
+    const Asked *q = requestOf(s);
+    return displaced(s) || (q && s.lastAt >= q->sentAt + SerialRequest::lateMs);
+}
+
+void Schedule::checkWords()
+{
+    // A failure said of a request belongs to one that no reply arriving within its wait could
+    // have answered. A reply to a request of exactly its bytes answers it (replies to identical
+    // requests are interchangeable), unless the line may count that reply as an older request's
+    // of its key but other bytes still owed one (a module answers in order): then, as for a reply
+    // to other bytes that names it, its fate is unknown. Said expired: neither came within its
+    // wait; said unconfirmed: no reply surely its own, and one whose it cannot tell. A success
+    // said belongs to a request such a reply answered after it went out. So a lost answer never
+    // moves a word onto another row, channel or request. Judged by what the coupler sent and
+    // when; not where the port failed or was lent meanwhile.
+    for (const Word &w : qAsConst(words)) {
+        const Asked *a = askedOf(w.id);
+        if (!a || a->page->kind == CommMonitor
+            || (w.outcome != SerialLink::Answered && w.outcome != SerialLink::Expired
+                && w.outcome != SerialLink::Unconfirmed))
+            continue;
+        if ((unplugAt >= 0 && unplugAt <= w.at && (replugAt < 0 || replugAt >= a->sentAt - SerialRequest::lateMs))
+            || lentWithin(a->sentAt, w.at) > 0)
+            continue;
+        const bool answered = w.outcome == SerialLink::Answered;
+        const bool framed = a->page->weighs() || a->page->kind == IoLinkPage;
+        // Whole by the time the line told its word: within its wait, a wake at its end deciding
+        // before bytes that come then.
+        const qint64 until = answered ? w.at : a->sentAt + a->waitMs - 1;
+        const SimCoupler::Sent *sure = nullptr;
+        const SimCoupler::Sent *unsure = nullptr;
+        bool own = false;
+        bool outside = false;
+        bool unknowable = false;
+        for (const SimCoupler::Sent &s : coupler.sent()) {
+            // The port opened or closed in the middle of a reply: a head in its rest holds back
+            // what follows for its hold.
+            unknowable = unknowable
+                || (s.partlyHeard && !s.heard && s.lastAt + SerialMatch::holdMs >= a->sentAt && s.firstAt <= until);
+            // Begun after it went out; at the same moment it may have, but only its own reply
+            // surely did.
+            const bool after = s.firstAt > a->sentAt || (s.firstAt == a->sentAt && (answered || requestOf(s) == a));
+            if (!after || s.lastAt > until)
+                continue;
+            const bool answering = answers(s, *a);
+            // A reply that names it, or (of a page whose replies name nothing) one to its bytes of
+            // another size: the line may take it for another request's, or for its own.
+            const bool naming = s.heard && !s.unasked && s.module == a->page->module
+                && (framed ? keyOf(*a).namedBy(s.bytes.left(s.bytes.size() - 1)) : s.request == a->bytes);
+            if (!answering && !naming)
+                continue;
+            own = own || answering;
+            outside = outside || outsideModel(s);
+            if (!framed && !answering)
+                continue;
+            if (!answered && a->page->weighs() && answersOtherSubModule(a->page, s)) {
+                // The line counts it as the other weighing sub-module's, which it names too.
+                ++exempt.weighFrames;
+                continue;
+            }
+            if (answering && !rivalOwed(s, *a))
+                sure = sure ? sure : &s;
+            else
+                unsure = unsure ? unsure : &s;
+        }
+        if (unknowable)
+            continue;
+        ++wordsChecked[w.outcome == SerialLink::Answered ? 0 : w.outcome == SerialLink::Expired ? 1 : 2];
+        const SimCoupler::Sent *seen = sure ? sure : unsure;
+        QString wrong;
+        if (answered && !own && !outside)
+            wrong = QStringLiteral("answered, and no reply to its bytes came after it went out");
+        else if ((w.outcome == SerialLink::Expired && seen) || (w.outcome == SerialLink::Unconfirmed && sure))
+            wrong = QStringLiteral("%1, though %2 (asked at %3 ms, %4) came at %5-%6 ms")
+                        .arg(w.outcome == SerialLink::Expired ? "expired" : "unconfirmed",
+                            QString(seen->bytes.left(12).toHex(' ')))
+                        .arg(seen->askedAt - start)
+                        .arg(sure ? "surely its answer" : "whose the line cannot tell")
+                        .arg(seen->firstAt - start)
+                        .arg(seen->lastAt - start);
+        else if (w.outcome == SerialLink::Unconfirmed && !unsure)
+            wrong = QStringLiteral("unconfirmed, though no reply that may be its own came within its wait");
+        if (!wrong.isEmpty()) {
+            violation(QStringLiteral("the %1's request %2 of %3 ms (wait %4 ms) was said %5")
+                          .arg(a->page->name(), QString(a->bytes.left(12).toHex(' ')))
+                          .arg(a->sentAt - start)
+                          .arg(a->waitMs)
+                          .arg(wrong));
+            return;
+        }
+    }
+}
+
+bool Schedule::rivalOwed(const SimCoupler::Sent &s, const Asked &a) const
+{
+    if (!a.page->weighs() && a.page->kind != IoLinkPage)
+        return false;
+    const SerialRequest key = keyOf(a);
+    for (const Asked &q : asked) {
+        if (q.sentAt >= a.sentAt)
+            break;
+        if (q.bytes != a.bytes && s.lastAt < q.sentAt + SerialRequest::lateMs
+            && (q.settledAt < 0 || q.settledAt >= s.lastAt) && (q.page->weighs() || q.page->kind == IoLinkPage)
+            && keyOf(q).sameKey(key))
+            return true;
+    }
+    return false;
+}
+
+void Schedule::planLosses()
+{
+    // A burst of commands (an IO-Link table saved row by row, a command on both channels) whose
+    // first, middle or last answer is lost, or whose answers all come at once after a silence.
+    // The factory page's points, whose replies do not say their channel, most often.
+    QList<SimPage *> bursting;
+    for (SimPage *page : qAsConst(pages)) {
+        for (int n = page->kind == Factory ? 3 : page->weighs() || page->kind == IoLinkPage ? 1 : 0; n > 0; --n)
+            bursting << page;
+    }
+    if (!bursting.isEmpty() && random() % 3 != 0) {
+        SimPage *page = bursting.at(int(random() % quint32(bursting.size())));
+        const int where = int(random() % (clean ? 3 : 4));
+        const int holdMs = 1000 + int(random() % 2500);
+        sim.scheduler.at(start + 300 + qint64(random() % (length - 2700)), [this, page, where, holdMs] {
+            int count = 0;
+            const QByteArray first = page->burst(&count);
+            if (first.isEmpty())
+                return;
+            m_burstPage = page;
+            m_burstFirst = first;
+            m_burstLost = where == 0 ? 1 : where == 1 ? (count + 1) / 2 : where == 2 ? count : 0;
+            m_burstHoldMs = holdMs;
+            trace(QStringLiteral("a burst of %1 commands on the %2: its answer %3 lost (0: all held %4 ms)")
+                      .arg(count)
+                      .arg(page->name())
+                      .arg(m_burstLost)
+                      .arg(holdMs));
+        });
+    }
+    if (clean)
+        return;
+    // A module silent a while, then every answer it held at once.
+    if (random() % 3 == 0) {
+        const Module m = Module(random() % (SimCoupler::Curve + 1));
+        const int ms = 300 + int(random() % 3300);
+        sim.scheduler.at(start + 300 + qint64(random() % (length - 1000)), [this, m, ms] {
+            trace(QStringLiteral("module %1 holds its answers %2 ms").arg(int(m)).arg(ms));
+            coupler.holdAnswers(m, ms);
+        });
+    }
+    // A chosen answer or two lost, whatever the module was asked.
+    if (random() % 3 == 0) {
+        const Module m = Module(random() % (SimCoupler::Curve + 1));
+        QList<int> lost { 1 + int(random() % 3) };
+        if (random() % 2 == 0)
+            lost << lost.first() + 1 + int(random() % 3);
+        sim.scheduler.at(start + 300 + qint64(random() % (length - 1000)), [this, m, lost] {
+            trace(QStringLiteral("module %1 loses its answers %2 from here").arg(int(m)).arg(lost.first()));
+            coupler.dropAnswers(m, lost);
+        });
     }
 }
 
@@ -1675,6 +2030,7 @@ bool Schedule::run(QString *failure)
                 page->imageResized();
         });
     }
+    planLosses();
     // Scans and downloads borrowing the port at random moments.
     for (int n = int(random() % 3); n > 0; --n) {
         const bool download = random() % 2 == 0;
@@ -1714,6 +2070,7 @@ bool Schedule::run(QString *failure)
         sim.scheduler.runUntil(sim.clock.now() + 50);
     if (!failed() && leaseActive())
         violation(QStringLiteral("a scan or download never ended"));
+    noteSettled();
     if (!failed())
         checkValuesAndCommands();
     if (!failed())
@@ -1726,6 +2083,8 @@ bool Schedule::run(QString *failure)
         checkPace();
     if (!failed())
         checkShownInTime();
+    if (!failed())
+        checkWords();
     if (!failed()) {
         for (SimPage *page : qAsConst(pages))
             page->unlink();
@@ -1932,17 +2291,17 @@ private slots:
         }
     }
 
-    // Thousands of seeded schedules, in parts of a thousand so that each part ends well inside a
-    // test's time on a loaded machine; every one must keep the line's promises.
+    // Thousands of seeded schedules, in parts run each as a process of its own, so that each
+    // ends well inside a test's time on a loaded machine; every one must keep the line's promises.
     void schedules_data()
     {
         QTest::addColumn<unsigned>("first");
         QTest::addColumn<unsigned>("last");
         const unsigned count = qEnvironmentVariableIsSet("RIVUDO_SIM_SCHEDULES")
             ? unsigned(qEnvironmentVariableIntValue("RIVUDO_SIM_SCHEDULES"))
-            : 10000u;
-        for (unsigned first = 1; first <= count; first += 1000) {
-            const unsigned last = qMin(count, first + 999);
+            : unsigned(RIVUDO_SIM_SCHEDULES);
+        for (unsigned first = 1; first <= count; first += RIVUDO_SIM_PART) {
+            const unsigned last = qMin(count, first + RIVUDO_SIM_PART - 1);
             QTest::newRow(qPrintable(QStringLiteral("seeds %1-%2").arg(first).arg(last))) << first << last;
         }
     }
@@ -1955,13 +2314,27 @@ private slots:
         clock.start();
         int ran = 0;
         int failures = 0;
+        // Schedules where a check let something pass the line cannot know, and how much.
+        int weighSchedules = 0;
+        int weighFrames = 0;
+        int displacedSchedules = 0;
+        int displacedReplies = 0;
+        int words[3] = {};
         for (unsigned seed = first; seed <= last; ++seed) {
             if (!only.isEmpty() && seed != only.toUInt())
                 continue;
             Schedule schedule(seed);
+            schedule.trace(QStringLiteral("schedule %1").arg(seed));
             QString failure;
             ++ran;
-            if (schedule.run(&failure))
+            const bool passed = schedule.run(&failure);
+            weighSchedules += schedule.exempt.weighFrames > 0 ? 1 : 0;
+            weighFrames += schedule.exempt.weighFrames;
+            displacedSchedules += schedule.exempt.displacedReplies > 0 ? 1 : 0;
+            displacedReplies += schedule.exempt.displacedReplies;
+            for (int i = 0; i < 3; ++i)
+                words[i] += schedule.wordsChecked[i];
+            if (passed)
                 continue;
             ++failures;
             // RIVUDO_SIM_COUNT: every failing seed is told, and the part goes on.
@@ -1970,7 +2343,15 @@ private slots:
                 QFAIL(
                     qPrintable(QStringLiteral("seed %1 (replay with RIVUDO_SIM_SEED=%1): %2").arg(seed).arg(failure)));
         }
-        qInfo().noquote() << ran << "schedules in" << clock.elapsed() << "ms," << failures << "failed";
+        qInfo().noquote() << ran << "schedules in" << clock.elapsed() << "ms," << failures << "failed;" << words[0]
+                          << "answered," << words[1] << "expired and" << words[2] << "unconfirmed words checked";
+        qInfo().noquote() << QStringLiteral("let pass where the line cannot know: %1 values of a weighing page that "
+                                            "name the other sub-module's owed request (%2 schedules), %3 displaced "
+                                            "replies (%4 schedules)")
+                                 .arg(weighFrames)
+                                 .arg(weighSchedules)
+                                 .arg(displacedReplies)
+                                 .arg(displacedSchedules);
         QCOMPARE(failures, 0);
     }
 };
