@@ -345,7 +345,7 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
             const qint64 heldUntil = device.m_setAtMs + m.holdMs - nowMs();
             reply.delayMs = int(std::max<qint64>(reply.delayMs, heldUntil));
         }
-        if (m.backToBack && !out.isEmpty()) {
+        if (m.backToBack && !out.isEmpty() && !reply.apart && !out.last().apart) {
             out.last().parts.first() += reply.parts.first();
             out.last().repeatMs = reply.repeatMs;
             continue;
@@ -362,7 +362,8 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
                 Outgoing { placeLocked(now + reply.delayMs + late, 0), reply.parts.first(), reply.repeatMs });
             continue;
         }
-        qint64 &busyUntil = m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
+        qint64 apartUntil = 0;
+        qint64 &busyUntil = reply.apart ? apartUntil : m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
         qint64 due = placeLocked(
             std::max(now + reply.delayMs, busyUntil), qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
         for (int i = 0; i < reply.parts.size(); ++i) {

@@ -35,6 +35,9 @@ public:
         int delayMs = 0; // before the first part (answer late)
         int gapMs = 0; // between parts (split replies)
         int repeatMs = 0; // > 0: keep sending the last part at this period (keep talking)
+        // A device's later answers do not wait for this one: a module that answers one request
+        // late and the others meanwhile.
+        bool apart = false;
     };
 
     class Device
