@@ -263,6 +263,12 @@ void SerialPeer::stopTalking()
     wake();
 }
 
+void SerialPeer::setWireNote(WireNote note)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wireNote = std::move(note);
+}
+
 QByteArray SerialPeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -471,6 +477,8 @@ void SerialPeer::run()
                 const ssize_t n = ::write(m_master, m_writeBuffer.constData(), size_t(m_writeBuffer.size()));
                 if (n <= 0)
                     break;
+                if (m_wireNote)
+                    m_wireNote(false, m_writeBuffer.left(int(n)));
                 m_writeBuffer.remove(0, int(n));
             }
         }
@@ -499,6 +507,8 @@ void SerialPeer::run()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_received.append(buf, int(n));
                 m_pending.append(buf, int(n));
+                if (m_wireNote)
+                    m_wireNote(true, QByteArray(buf, int(n)));
                 matchLocked();
                 m_receivedCond.notify_all();
             }
