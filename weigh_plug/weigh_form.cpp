@@ -159,7 +159,13 @@ int Weigh_Form::dispatchFrame(QByteArray frame)
     weighingconfig *panel = channelMap.value(channel);
     if (!panel)
         return 0;
-    return panel->dispatchReply(command, data);
+    if (command == WEIGH_READ)
+        return panel->dispatchReply(command, data);
+    // A command's reply is a word of each command it answers, and of none once they have ended.
+    int taken = 1;
+    for (int k = 0; k < commandsAnswered(); ++k)
+        taken = panel->dispatchReply(command, data);
+    return taken;
 }
 
 void Weigh_Form::chn_configmessage(QByteArray &msg)

@@ -92,6 +92,8 @@ void WeighLinkPage::requestEnded(quint64 id, SerialLink::Outcome outcome, bool s
     m_commands.erase(it);
     switch (outcome) {
     case SerialLink::Answered:
+        m_answered << frame;
+        return;
     case SerialLink::Replaced:
     case SerialLink::Abandoned:
         return;
@@ -243,6 +245,7 @@ void WeighLinkPage::closeLink()
         m_link->close();
     }
     linkUp = false;
+    m_answered.clear();
     // Commands still awaited get no answer now: each is said.
     const QHash<quint64, QByteArray> open = std::exchange(m_commands, {});
     for (const QByteArray &frame : open)
@@ -312,10 +315,29 @@ void WeighLinkPage::heard()
     }
 }
 
+int WeighLinkPage::takeAnswered(const QByteArray &reply)
+{
+    const QList<QByteArray> answered = std::exchange(m_answered, {});
+    const NamedBytes named = namedBytes();
+    int count = 0;
+    for (const QByteArray &command : answered) {
+        if (command.size() < 7 || reply.size() < 7 || command.at(2) != reply.at(2))
+            continue;
+        const int n = named ? named(quint8(command.at(2))) : 1;
+        if (command.mid(7, n) == reply.mid(7, n))
+            ++count;
+    }
+    return count;
+}
+
 void WeighLinkPage::com_messageReceive(const QByteArray &frame)
 {
     if (!uart || frame.isEmpty())
         return;
     heard();
+    m_commandsAnswered = takeAnswered(frame);
+    QPointer<WeighLinkPage> self(this);
     dispatchFrame(frame);
+    if (self)
+        m_commandsAnswered = 1;
 }

@@ -31,7 +31,9 @@ class QLabel;
 // while the link is down (once the page has linked) is said not sent at once, and those still
 // queued when the link goes down are said not sent; before the first link they wait for it.
 // A command whose reply could not be told from that of another still awaited stays queued, and
-// the ticks poll meanwhile, until it may go.
+// the ticks poll meanwhile, until it may go. A reply says its word only for the commands it
+// answers: one that comes once its command has ended (its wait over, its link lost) says nothing,
+// so a command is never said both failed and done.
 class WeighLinkPage : public menubase
 {
     Q_OBJECT
@@ -90,6 +92,9 @@ protected:
     // How many of a command's first payload bytes the page's replies carry back (null: the
     // channel byte; the factory page's carry none).
     virtual NamedBytes namedBytes() const { return nullptr; }
+    // While dispatchFrame runs for a frame from the link: how many commands of the page it
+    // answers, each of which ends in its word (one outside the link: a frame handed in).
+    int commandsAnswered() const { return m_commandsAnswered; }
 
     // What the page's link button does when checked (on) or unchecked.
     void setLinked(bool on);
@@ -114,6 +119,8 @@ private:
     QString holdText() const;
     // A sign of life from the module: the first makes the link up.
     void heard();
+    // How many of the commands the line has just said answered reply answers.
+    int takeAnswered(const QByteArray &reply);
     // Why frames do not go out or the port failed: kept for when the link goes down, and said
     // at once unless the link is up.
     void noteProblem(const QString &text);
@@ -133,6 +140,9 @@ private:
     bool m_everLinked = false;
     // The commands handed to the line and not yet ended, by request id.
     QHash<quint64, QByteArray> m_commands;
+    // Commands the line has said answered: it hands on the reply that answered them next.
+    QList<QByteArray> m_answered;
+    int m_commandsAnswered = 1;
 };
 
 #endif

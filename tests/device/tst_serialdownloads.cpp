@@ -20,9 +20,11 @@
 
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <random>
 
 // Parameter downloads over a coupler's serial port while its pages are linked and the coupler is
@@ -55,6 +57,33 @@ void keepLineWords(QtMsgType type, const QMessageLogContext &context, const QStr
     if (previousHandler && qstrcmp(context.category, serialWire().categoryName()) != 0)
         previousHandler(type, context, message);
 }
+
+// What a coupler's device side read and wrote, and when, as its peer tells it.
+class PeerWire
+{
+public:
+    struct Event
+    {
+        qint64 at;
+        bool received;
+        QByteArray bytes;
+    };
+    void add(bool received, const QByteArray &bytes)
+    {
+        const qint64 at = DeviceTimeline::now();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.append({ at, received, bytes });
+    }
+    QList<Event> events() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QList<Event> m_events;
+};
 
 // One coupler on a pseudo-terminal: the module answering downloads, a weighing module with its
 // weighing and factory pages, the I/O monitor with the I/O page, and on the first one an IO-Link
@@ -89,6 +118,7 @@ struct Coupler
                 std::make_shared<FakeIoLinkMaster>(), QStringLiteral("IO-Link"), faults, seed + 3, timeline);
             peer.addDevice(master);
         }
+        peer.setWireNote([wire = wire](bool received, const QByteArray &bytes) { wire->add(received, bytes); });
         port = peer.portName();
         owner = std::make_unique<SerialScale>(port);
         ioOwner = std::make_unique<::module>("IO-1", "IOT");
@@ -146,6 +176,7 @@ struct Coupler
 
     int index;
     std::shared_ptr<DeviceTimeline> timeline;
+    std::shared_ptr<PeerWire> wire = std::make_shared<PeerWire>();
     SerialPeer peer;
     QString port;
     std::shared_ptr<FakeSerialModule> module;
@@ -164,6 +195,58 @@ struct Coupler
     QTimer ioLinkAsks;
     QTimer user;
 };
+
+// How long after the line wrote the last request of the borrower on c's port between from and
+// to the module's answer to it left the device side: the module says when it took the request
+// and what it answers, the peer when those bytes went out. -1 when that cannot be told (nothing
+// written, or the module did not take it).
+qint64 answerTook(const Coupler &c, qint64 from, qint64 to)
+{
+    static const QRegularExpression wrote(QStringLiteral("^serial line (\\S+) wrote ([0-9a-f ]+) for user (\\d+)$"));
+    static const QRegularExpression asked(QStringLiteral("^module asked ([0-9a-f ]+?)(?: \\.\\.\\(\\d+\\))?, answers"));
+    static const QRegularExpression sends(QStringLiteral("^module sends ([0-9a-f ]+?)(?: \\.\\.\\(\\d+\\))?$"));
+    const auto startsAlike = [](const QByteArray &a, const QByteArray &b) {
+        const int n = qMin(a.size(), b.size());
+        return n > 0 && a.left(n) == b.left(n);
+    };
+    // The borrower is the only user whose number has bit 62 set.
+    constexpr quint64 borrower = quint64(1) << 62;
+    qint64 writtenAt = -1;
+    QByteArray request;
+    for (const auto &e : lineWords->events(from, to)) {
+        const QRegularExpressionMatch m = wrote.match(e.second);
+        if (!m.hasMatch() || m.captured(1) != c.port || m.captured(3).toULongLong() < borrower)
+            continue;
+        writtenAt = e.first;
+        request = QByteArray::fromHex(m.captured(2).toLatin1());
+    }
+    if (writtenAt < 0)
+        return -1;
+    // The line says what it wrote just after it wrote it: the module may be first.
+    qint64 takenAt = -1;
+    QByteArray answer;
+    for (const auto &e : c.timeline->events(writtenAt - 50, writtenAt + 60000)) {
+        if (takenAt < 0) {
+            const QRegularExpressionMatch m = asked.match(e.second);
+            if (m.hasMatch() && startsAlike(QByteArray::fromHex(m.captured(1).toLatin1()), request))
+                takenAt = e.first;
+        } else {
+            const QRegularExpressionMatch m = sends.match(e.second);
+            if (m.hasMatch()) {
+                answer = QByteArray::fromHex(m.captured(1).toLatin1());
+                break;
+            }
+        }
+    }
+    if (answer.isEmpty())
+        return -1;
+    // Its first bytes, alone or behind another answer going out at once.
+    for (const PeerWire::Event &e : c.wire->events()) {
+        if (!e.received && e.at >= takenAt && (startsAlike(e.bytes, answer) || e.bytes.contains(answer)))
+            return e.at - writtenAt;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -256,7 +339,14 @@ private slots:
         std::minstd_rand pace(seed);
         int started = 0;
         int ended = 0;
-        QStringList failures;
+        struct Failure
+        {
+            int line;
+            qint64 began;
+            qint64 over;
+            QString said;
+        };
+        QList<Failure> failures;
         // The row's downloads shared out among the couplers, the first ones taking the rest.
         const auto downloadsOf = [downloads](int line) { return (downloads + couplers - 1 - line) / couplers; };
         // After a failed download the module waits out the rest of it before it takes commands again.
@@ -280,11 +370,12 @@ private slots:
                             if (words.contains(c->port))
                                 said << words + QStringLiteral("  (time from the line's log)");
                         }
-                        failures << QStringLiteral("coupler %1, download %2 (%3 ms): %4\n    %5")
-                                        .arg(line)
-                                        .arg(count)
-                                        .arg(over - began)
-                                        .arg(states.join(QStringLiteral(", ")), said.join(QStringLiteral("\n    ")));
+                        failures << Failure { line, began, over,
+                            QStringLiteral("coupler %1, download %2 (%3 ms): %4\n    %5")
+                                .arg(line)
+                                .arg(count)
+                                .arg(over - began)
+                                .arg(states.join(QStringLiteral(", ")), said.join(QStringLiteral("\n    "))) };
                     }
                     next(line, count + 1, !ok);
                 });
@@ -296,8 +387,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ended == downloads, 4 * 60 * 1000);
         for (auto &c : lines)
             c->stop();
-        for (const QString &failure : qAsConst(failures))
-            qInfo().noquote() << failure;
+        // A download the module itself answered later than the worker's silence allows failed by
+        // the module's doing, not the line's: the device side's own record tells (a loaded machine
+        // may hold up the test's module). Every other failure is the line's.
+        QStringList lineFailures;
+        int moduleLate = 0;
+        for (const Failure &failure : qAsConst(failures)) {
+            const qint64 took = answerTook(*lines[size_t(failure.line)], failure.began, failure.over);
+            const bool late = took >= uartthread::replySilenceMs;
+            qInfo().noquote() << failure.said
+                              << (late ? QStringLiteral("\n    the module answered its last request %1 ms after it was "
+                                                        "written: late by the module's doing")
+                                             .arg(took)
+                                       : QString());
+            if (late)
+                ++moduleLate;
+            else
+                lineFailures << failure.said;
+        }
         int lost = 0, late = 0, doubled = 0, trickled = 0;
         for (auto &c : lines) {
             for (const auto &device : { c->scale, c->io, c->master }) {
@@ -311,10 +418,14 @@ private slots:
         }
         qInfo() << "page answers lost" << lost << "late" << late << "doubled" << doubled << "cut" << trickled;
         QVERIFY2(late > 0 && trickled > 0 && doubled > 0, "the coupler misbehaved too little to tell");
-        QVERIFY2(failures.isEmpty(),
+        QVERIFY2(lineFailures.isEmpty(),
             qPrintable(QStringLiteral("%1 of %2 downloads failed although the module answered each request "
                                       "promptly")
-                           .arg(failures.size())
+                           .arg(lineFailures.size())
+                           .arg(started)));
+        QVERIFY2(2 * moduleLate <= started,
+            qPrintable(QStringLiteral("the module answered %1 of %2 downloads too late to tell")
+                           .arg(moduleLate)
                            .arg(started)));
         QCOMPARE(prompts.messages.size(), 0);
     }

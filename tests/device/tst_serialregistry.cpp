@@ -512,9 +512,11 @@ private slots:
             return PlugFrame::build(
                 PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, char(channel)) + QByteArray(12, mark));
         };
-        peer.addReply(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\1')),
-            SerialPeer::late(weighReply(1, 'x') + '\x5A', 100));
-        peer.addReply(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\0')), weighReply(0, 'y') + '\x5A');
+        // The first request's answer comes after the second one's, whenever the module reads them:
+        // it follows the answer to the second.
+        peer.addSilence(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\1')));
+        peer.addReply(plugRequest(PlugFrame::typeWeigh, WEIGH_READ, QByteArray(1, '\0')),
+            SerialPeer::split({ weighReply(0, 'y') + '\x5A', weighReply(1, 'x') + '\x5A' }, 100));
         SerialLink first;
         SerialLink second;
         for (SerialLink *user : { &first, &second }) {

@@ -513,7 +513,8 @@ private slots:
     }
 
     // Calibration points clicked before the link is made leave first, in the order clicked, and
-    // the page's raw-value poll after them.
+    // the page's raw-value poll after them. A factory reply names no channel: the second point
+    // waits for the first one's reply, and the ticks poll meanwhile.
     void factoryPointsBeforeLinkingLeaveFirst()
     {
         TestSupport::ScaleOnPeer scale(true);
@@ -526,9 +527,38 @@ private slots:
         const QByteArray first = request(WEIGH_FACTORY_POINT, hex("00") + be32(0));
         const QByteArray second = request(WEIGH_FACTORY_POINT, hex("01") + be32(0));
         const QByteArray read = request(WEIGH_FACTORY_READ, hex("00"));
+        // What left on the page's link, in order, and when the first point's wait was over.
+        auto *link = page->findChild<SerialLink *>();
+        QVERIFY(link);
+        QList<QByteArray> sent;
+        quint64 firstId = 0;
+        int sentBeforeFirstEnded = -1;
+        QObject watch;
+        connect(link, &SerialLink::requestLeft, &watch, [&](quint64 id) {
+            if (!firstId)
+                firstId = id;
+        });
+        connect(link, &SerialLink::requestSent, &watch, [&](const QByteArray &bytes) { sent << bytes; });
+        connect(link, &SerialLink::requestEnded, &watch, [&](quint64 id) {
+            if (id == firstId && sentBeforeFirstEnded < 0)
+                sentBeforeFirstEnded = sent.size();
+        });
         button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(peer.received().size() >= first.size() + second.size() + read.size(), 5000);
-        QCOMPARE(peer.received().left(first.size() + second.size() + read.size()), first + second + read);
+        QTRY_VERIFY_WITH_TIMEOUT(sent.contains(second) && sent.lastIndexOf(read) > sent.indexOf(second), 5000);
+        const int last = sent.lastIndexOf(read);
+        QCOMPARE(sent.first(), first);
+        // Between the two points only the polls of the ticks while the first was awaited.
+        QVERIFY(sentBeforeFirstEnded > 0);
+        const int secondAt = sent.indexOf(second);
+        for (int k = 1; k < secondAt; ++k) {
+            QCOMPARE(sent.at(k), read);
+            QVERIFY2(k < sentBeforeFirstEnded, "a poll left in the place of a point that could go");
+        }
+        QByteArray wire;
+        for (int k = 0; k <= last; ++k)
+            wire += sent.at(k);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received().size() >= wire.size(), 5000);
+        QCOMPARE(peer.received().left(wire.size()), wire);
         QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
         QCOMPARE(child<QLabel>(page, "label_problem")->isVisible(), false);
     }
@@ -686,9 +716,8 @@ private slots:
         QVERIFY(linkPage(page, &owner));
         auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
 
-        FakeMisbehaviour late;
-        late.delayMs = lateMs;
-        device->setMisbehaviour(late);
+        // Late is the tare's answer alone: the polls keep the link until the scan has the port.
+        device->setLate(WEIGH_TARE, lateMs);
         child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
         QTRY_VERIFY_WITH_TIMEOUT(device->asked(WEIGH_TARE), 5000);
         SCANDialog scan;
@@ -702,20 +731,29 @@ private slots:
 
     // Every command the user gives ends in a word in the panel's information box: its result
     // when the module answers, however late within the wait, or why it failed: no answer, the
-    // link taken down meanwhile, or the port gone.
+    // link taken down meanwhile, or the port gone. One word: an answer that comes once the
+    // command has ended (past its wait, or once its link was lost and made again) says nothing.
     void commandsEndInAWord_data()
     {
         QTest::addColumn<int>("lateMs");
         QTest::addColumn<bool>("tareUnanswered");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("unplugged");
+        // The module answers the tare only once its word is there (and, silent, its page linked
+        // again).
+        QTest::addColumn<bool>("answeredAfterWord");
         QTest::addColumn<QString>("line");
-        QTest::newRow("answered 500 ms late") << 500 << false << false << false << QString::fromUtf8("去皮/清皮成功");
+        QTest::newRow("answered 500 ms late")
+            << 500 << false << false << false << false << QString::fromUtf8("去皮/清皮成功");
         QTest::newRow("the tare unanswered")
-            << 0 << true << false << false << QString::fromUtf8("去皮/清皮失败：模块在2000毫秒内未应答");
+            << 0 << true << false << false << false << QString::fromUtf8("去皮/清皮失败：模块在2000毫秒内未应答");
+        QTest::newRow("answered after its wait")
+            << 0 << true << false << false << true << QString::fromUtf8("去皮/清皮失败：模块在2000毫秒内未应答");
         QTest::newRow("the module silent")
-            << 0 << false << true << false << QString::fromUtf8("去皮/清皮失败：连接已断开，未收到应答");
-        QTest::newRow("the port gone") << 0 << false << false << true
+            << 0 << false << true << false << false << QString::fromUtf8("去皮/清皮失败：连接已断开，未收到应答");
+        QTest::newRow("answered once linked again")
+            << 0 << false << true << false << true << QString::fromUtf8("去皮/清皮失败：连接已断开，未收到应答");
+        QTest::newRow("the port gone") << 0 << false << false << true << false
                                        << QString::fromUtf8("去皮/清皮失败：串口%1不存在：");
     }
     void commandsEndInAWord()
@@ -724,6 +762,7 @@ private slots:
         QFETCH(bool, tareUnanswered);
         QFETCH(bool, silent);
         QFETCH(bool, unplugged);
+        QFETCH(bool, answeredAfterWord);
         QFETCH(QString, line);
         SerialAdapter adapter;
         QVERIFY(adapter.isPlugged());
@@ -733,14 +772,33 @@ private slots:
         Weigh_Form page;
         QVERIFY(linkPage(page, &owner));
         auto *log = child<QTextBrowser>(page.channelMap.value(0), "textBrowser");
-        FakeMisbehaviour late;
-        late.delayMs = lateMs;
-        late.dropEvery = silent ? 1 : 0;
-        scale->setMisbehaviour(late);
-        if (tareUnanswered)
+        FakeMisbehaviour quiet;
+        quiet.dropEvery = silent ? 1 : 0;
+        scale->setMisbehaviour(quiet);
+        // Late is the tare's answer alone: the module answers the polls meanwhile, so the link
+        // stays up by them however late the tare's answer comes.
+        scale->setLate(WEIGH_TARE, lateMs);
+        if (tareUnanswered || answeredAfterWord)
             scale->setUnanswered(WEIGH_TARE);
         if (unplugged)
             adapter.peer()->setReadingPaused(true);
+        // The tare's request on the link, whether its fate has been told, and whether an answer
+        // to it reached the link.
+        const QByteArray tare = request(WEIGH_TARE, hex("00 01"));
+        quint64 leftId = 0;
+        quint64 tareId = 0;
+        bool told = false;
+        bool answerCame = false;
+        QObject watch;
+        connect(page.uart, &SerialLink::requestLeft, &watch, [&](quint64 id) { leftId = id; });
+        connect(page.uart, &SerialLink::requestSent, &watch, [&](const QByteArray &bytes) {
+            if (bytes == tare)
+                tareId = leftId;
+        });
+        connect(
+            page.uart, &SerialLink::requestEnded, &watch, [&](quint64 id) { told = told || (tareId && id == tareId); });
+        connect(page.uart, &SerialLink::frameReceived, &watch,
+            [&](const QByteArray &frame) { answerCame = answerCame || quint8(frame.at(2)) == WEIGH_TARE; });
         child<QPushButton>(page.channelMap.value(0), "pushButton_set_tare")->click();
         if (unplugged) {
             QTRY_VERIFY_WITH_TIMEOUT(page.sendQueue.isEmpty(), 5000);
@@ -748,8 +806,22 @@ private slots:
         }
         const QString expected = unplugged ? line.arg(adapter.portName()) : line;
         QTRY_VERIFY2_WITH_TIMEOUT(log->toPlainText().startsWith(expected), qPrintable(log->toPlainText()), 10000);
-        // One word for one command.
-        QTest::qWait(lateMs + 300);
+        if (answeredAfterWord) {
+            if (silent) {
+                scale->setMisbehaviour(FakeMisbehaviour());
+                auto *button = child<QPushButton>(&page, "pushButton_conset");
+                button->click();
+                button->click();
+                QTRY_COMPARE_WITH_TIMEOUT(button->text(), QString::fromUtf8("连接成功"), 5000);
+            }
+            adapter.peer()->send(wireReply(WEIGH_TARE, hex("00 01")));
+            QTRY_VERIFY_WITH_TIMEOUT(answerCame, 5000);
+        } else {
+            // Its fate known: the request's end told, or its link gone.
+            QTRY_VERIFY_WITH_TIMEOUT(told || !page.uart, 10000);
+        }
+        // One word for one command, whatever was still on its way.
+        QTest::qWait(300);
         QCOMPARE(log->toPlainText().count(QLatin1Char('\n')), 0);
     }
 

@@ -55,6 +55,13 @@ void FakeWeighing::setUnanswered(int command)
     m_unanswered = command;
 }
 
+void FakeWeighing::setLate(int command, int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_late = command;
+    m_lateMs = ms;
+}
+
 QList<qint32> FakeWeighing::weighed() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -145,7 +152,13 @@ int FakeWeighing::consume(const QByteArray &pending, QList<SerialPeer::Reply> &r
     default:
         return total;
     }
-    replies.append(SerialPeer::now(PlugFrame::build(PlugFrame::typeWeigh, command, answer) + char(PlugFrame::split)));
+    SerialPeer::Reply reply
+        = SerialPeer::now(PlugFrame::build(PlugFrame::typeWeigh, command, answer) + char(PlugFrame::split));
+    if (command == m_late) {
+        reply.delayMs = m_lateMs;
+        reply.apart = true;
+    }
+    replies.append(reply);
     return total;
 }
 

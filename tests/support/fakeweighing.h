@@ -35,6 +35,9 @@ public:
     void setRising(bool rising);
     // Requests of command go unanswered (-1: none).
     void setUnanswered(int command);
+    // Answers to requests of command come ms late, and the answers to the requests after them do
+    // not wait for them: the module answers its polls meanwhile (-1: none).
+    void setLate(int command, int ms);
     // The gross weights it answered to weight polls, in order.
     QList<qint32> weighed() const;
     // Requests understood so far, in order.
@@ -64,6 +67,8 @@ private:
     quint64 m_rawAnswers = 0;
     bool m_rising = false;
     int m_unanswered = -1;
+    int m_late = -1;
+    int m_lateMs = 0;
     QList<qint32> m_weighed;
     QList<Request> m_requests;
 };

@@ -280,6 +280,12 @@ void SerialPeer::stopTalking()
     wake();
 }
 
+void SerialPeer::setWireNote(WireNote note)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wireNote = std::move(note);
+}
+
 QByteArray SerialPeer::received() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -362,7 +368,7 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
             const qint64 heldUntil = device.m_setAtMs + m.holdMs - nowMs();
             reply.delayMs = int(std::max<qint64>(reply.delayMs, heldUntil));
         }
-        if (m.backToBack && !out.isEmpty()) {
+        if (m.backToBack && !out.isEmpty() && !reply.apart && !out.last().apart) {
             out.last().parts.first() += reply.parts.first();
             out.last().repeatMs = reply.repeatMs;
             continue;
@@ -379,7 +385,8 @@ void SerialPeer::scheduleDeviceLocked(Device &device, const QList<Reply> &replie
                 Outgoing { placeLocked(now + reply.delayMs + late, 0), reply.parts.first(), reply.repeatMs });
             continue;
         }
-        qint64 &busyUntil = m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
+        qint64 apartUntil = 0;
+        qint64 &busyUntil = reply.apart ? apartUntil : m_inOrder ? m_busyUntilMs : device.m_busyUntilMs;
         qint64 due = placeLocked(
             std::max(now + reply.delayMs, busyUntil), qint64(reply.gapMs) * std::max(0, int(reply.parts.size()) - 1));
         for (int i = 0; i < reply.parts.size(); ++i) {
@@ -487,6 +494,8 @@ void SerialPeer::run()
                 const ssize_t n = ::write(m_master, m_writeBuffer.constData(), size_t(m_writeBuffer.size()));
                 if (n <= 0)
                     break;
+                if (m_wireNote)
+                    m_wireNote(false, m_writeBuffer.left(int(n)));
                 m_writeBuffer.remove(0, int(n));
             }
         }
@@ -515,6 +524,8 @@ void SerialPeer::run()
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_received.append(buf, int(n));
                 m_pending.append(buf, int(n));
+                if (m_wireNote)
+                    m_wireNote(true, QByteArray(buf, int(n)));
                 matchLocked();
                 m_receivedCond.notify_all();
             }

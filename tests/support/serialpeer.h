@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -35,6 +36,9 @@ public:
         int delayMs = 0; // before the first part (answer late)
         int gapMs = 0; // between parts (split replies)
         int repeatMs = 0; // > 0: keep sending the last part at this period (keep talking)
+        // A device's later answers do not wait for this one: a module that answers one request
+        // late and the others meanwhile.
+        bool apart = false;
     };
 
     class Device
@@ -129,6 +133,12 @@ public:
     // Ends every repeating reply and drops answers not yet sent.
     void stopTalking();
 
+    // Told on the peer's thread, the peer locked (keep it short, do not call the peer), of every
+    // read (received) and write as it happens: when the device side read a request and when its
+    // answer left, for a test to tell afterwards whether a late answer was the device's doing.
+    using WireNote = std::function<void(bool received, const QByteArray &bytes)>;
+    void setWireNote(WireNote note);
+
     // Every byte received so far.
     QByteArray received() const;
     void clearReceived();
@@ -184,6 +194,7 @@ private:
     bool m_wholeMessages = false;
     // When the answers placed so far go out: from their first piece to their last.
     QList<QPair<qint64, qint64>> m_placed;
+    WireNote m_wireNote;
     std::thread m_thread;
 };
 

@@ -14,19 +14,25 @@ void DeviceTimeline::add(qint64 at, const QString &what)
     m_events.append({ at, what });
 }
 
-QStringList DeviceTimeline::between(qint64 from, qint64 to) const
+QList<QPair<qint64, QString>> DeviceTimeline::events(qint64 from, qint64 to) const
 {
     QList<QPair<qint64, QString>> events;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        events = m_events;
+        for (const auto &e : m_events) {
+            if (e.first >= from && e.first <= to)
+                events << e;
+        }
     }
     std::stable_sort(events.begin(), events.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return events;
+}
+
+QStringList DeviceTimeline::between(qint64 from, qint64 to) const
+{
     QStringList out;
-    for (const auto &e : qAsConst(events)) {
-        if (e.first >= from && e.first <= to)
-            out << QStringLiteral("%1 %2").arg(e.first - from, 6).arg(e.second);
-    }
+    for (const auto &e : events(from, to))
+        out << QStringLiteral("%1 %2").arg(e.first - from, 6).arg(e.second);
     return out;
 }
 

@@ -22,6 +22,8 @@ public:
     void add(const QString &what) { add(now(), what); }
     // The events from from to to, oldest first, each with its time.
     QStringList between(qint64 from, qint64 to) const;
+    // The same, each with its time as it was added.
+    QList<QPair<qint64, QString>> events(qint64 from, qint64 to) const;
 
 private:
     mutable std::mutex m_mutex;
