@@ -532,13 +532,15 @@ private slots:
     }
 
     // IO-Link replies the page is not waiting for (the master's own, or later than any wait) reach
-    // the port panel however the reads cut them: each whole frame is shown once, in order.
+    // the port panel however the reads cut them: each whole frame is shown once, in order. Each
+    // piece is sent once the line has read the one before: the reads are cut where the row says,
+    // however slow the machine.
     void unaskedFramesCutAnywhereAreShown_data()
     {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<QList<int>>("cuts");
         QTest::newRow("in one read") << 0u << QList<int>();
-        QTest::newRow("cut after its fifth byte, 150 ms apart") << 0u << QList<int> { 5 };
+        QTest::newRow("cut after its fifth byte") << 0u << QList<int> { 5 };
         for (unsigned seed = 1; seed <= 4; ++seed)
             QTest::newRow(qPrintable(QString("seed %1, cut anywhere").arg(seed))) << seed << QList<int>();
     }
@@ -591,17 +593,15 @@ private slots:
             std::sort(cuts.begin(), cuts.end());
             cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         }
-        SerialPeer::Reply reply;
+        QList<QByteArray> pieces;
         int from = 0;
         for (int cut : qAsConst(cuts)) {
-            reply.parts << wire.mid(from, cut - from);
+            pieces << wire.mid(from, cut - from);
             from = cut;
         }
-        reply.parts << wire.mid(from);
-        reply.gapMs = 150;
-        peer.send(reply);
-        const bool allShown
-            = QTest::qWaitFor([&] { return vendors.size() >= sent.size(); }, 150 * reply.parts.size() + 3000);
+        pieces << wire.mid(from);
+        QVERIFY(TestSupport::sendInReads(peer, pieces));
+        const bool allShown = QTest::qWaitFor([&] { return vendors.size() >= sent.size(); }, 3000);
         // Nothing more comes of them.
         QTest::qWait(300);
         QVERIFY2(allShown && vendors == sent,

@@ -115,26 +115,24 @@ private slots:
         delete m_app;
     }
 
+private:
+    // How late the module answers the pages while a borrower has the port (the rows of
+    // borrowerBesidePages).
+    static void lateRows()
+    {
+        QTest::addColumn<int>("lateMs");
+        for (int late : { 0, 400, 450, 700, 1200, 2000 })
+            QTest::newRow(qPrintable(QStringLiteral("pages answered %1 ms late").arg(late))) << late;
+    }
+
     // The coupler's weighing, factory, IO-Link and I/O pages stay linked and keep asking while a
     // serial scan or a parameter download borrows the port, and the module answers them late:
     // the borrower goes out once no page reply can still come, and takes only the module's answer
     // to its own request, every time; the IO-Link page, which has no loss rule, gets its replies
     // however late. While the answers come within the pages' loss rule, the lease costs no page
     // its link.
-    void borrowerBesidePages_data()
+    void borrowerBesidePages(bool download)
     {
-        QTest::addColumn<bool>("download");
-        QTest::addColumn<int>("lateMs");
-        for (bool download : { false, true }) {
-            for (int late : { 0, 400, 450, 700, 1200, 2000 })
-                QTest::newRow(qPrintable(
-                    QStringLiteral("%1, pages answered %2 ms late").arg(download ? "download" : "scan").arg(late)))
-                    << download << late;
-        }
-    }
-    void borrowerBesidePages()
-    {
-        QFETCH(bool, download);
         QFETCH(int, lateMs);
         PromptRecorder prompts;
         FakeModule fake(QStringLiteral("127.0.0.14"));
@@ -181,7 +179,8 @@ private slots:
         portSet.port = 1;
         ioLink->registerFrame(&portSet);
         auto *ioLinkLog = TestSupport::child<QTextEdit>(&portSet, "textEditInfo");
-        const auto ioLinkReplies = [ioLinkLog] { return ioLinkLog->toPlainText().count(QString::fromUtf8("读取端口参数成功!")); };
+        const auto ioLinkReplies
+            = [ioLinkLog] { return ioLinkLog->toPlainText().count(QString::fromUtf8("读取端口参数成功!")); };
         QTimer ioLinkAsks;
         connect(&ioLinkAsks, &QTimer::timeout, [ioLink] { ioLink->sendCommand(IOLINK_GET_PORT, hex("01")); });
         PollLink monitor;
@@ -272,9 +271,9 @@ private slots:
             // its replies.
             const int ioLinkBefore = ioLinkReplies();
             QTRY_VERIFY_WITH_TIMEOUT(ioLinkReplies() > ioLinkBefore, 5000 + lateMs);
-            QTest::qWait(800);
             if (pauses) {
                 // A lease is no loss: every page kept its link.
+                QTest::qWait(800);
                 QVERIFY(weigh.timerId >= 0);
                 QVERIFY(factory.timerId >= 0);
                 QCOMPARE(monitorLost.count(), 0);
@@ -290,6 +289,13 @@ private slots:
         }
         monitor.stop();
     }
+
+private slots:
+    // Two functions, each far inside Qt Test's limit on a busy machine.
+    void scanBesidePages_data() { lateRows(); }
+    void scanBesidePages() { borrowerBesidePages(false); }
+    void downloadBesidePages_data() { lateRows(); }
+    void downloadBesidePages() { borrowerBesidePages(true); }
 
     void frames_data()
     {

@@ -176,6 +176,19 @@ void typeKeys(QWidget *field, const QString &keys)
     QTest::keyClicks(field, keys);
 }
 
+bool sendInReads(SerialPeer &peer, const QList<QByteArray> &pieces, int timeoutMs)
+{
+    for (const QByteArray &piece : pieces) {
+        peer.send(piece);
+        // Blocked here, the reader cannot look at the port before the whole piece is there.
+        if (!peer.waitForPortInput(timeoutMs))
+            return false;
+        if (!QTest::qWaitFor([&peer] { return !peer.waitForPortInput(0); }, timeoutMs))
+            return false;
+    }
+    return true;
+}
+
 bool scanOverSerial(QDialog *dialog, const QString &path)
 {
     auto *scan = qobject_cast<SCANDialog *>(dialog);

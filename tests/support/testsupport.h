@@ -66,6 +66,11 @@ int serialScan(QDialog *dialog, const QString &path);
 // The same on a scan dialog the test holds; false when the scan did not end within a minute.
 bool scanOverSerial(QDialog *dialog, const QString &path);
 
+// Sends pieces from peer one after the other, each once the port's reader on this thread has read
+// the one before: the reads are cut exactly there, however slow the machine, and no time passes
+// for the reader between two pieces. False when a piece was not read within timeoutMs.
+bool sendInReads(SerialPeer &peer, const QList<QByteArray> &pieces, int timeoutMs = 10000);
+
 // A weighing module reached over the serial port at port.
 struct SerialScale : modulebase
 {
